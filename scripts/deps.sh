@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the program need on Debian, only when missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libzip-dev
+      libgtest-dev libgmock-dev libbenchmark-dev zip unzip)
+[ "${1:-}" = "--gui" ] && pkgs+=(xvfb xauth)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+fi
