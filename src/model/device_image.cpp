@@ -1,0 +1,192 @@
+#include "model/device_image.h"
+#include <cstdlib>
+
+namespace {
+constexpr size_t ROUTER_FILE_SIZE = 4 + SIZE_ROUTER;
+
+// The "Param_boi" file holds the two settings records of the optical block
+// and its additional record one after another.
+template <class Boi, class Add>
+struct TBoiFile {
+    static constexpr size_t SIZE = 2 * Boi::SIZE + Add::SIZE;
+    Boi& p1;
+    Boi& p2;
+    Add& add;
+    void load(const uint8_t* b) { p1.load(b); p2.load(b + Boi::SIZE); add.load(b + 2 * Boi::SIZE); }
+    void store(uint8_t* b) const { p1.store(b); p2.store(b + Boi::SIZE); add.store(b + 2 * Boi::SIZE); }
+};
+template <class Boi, class Add>
+TBoiFile(Boi&, Boi&, Add&) -> TBoiFile<Boi, Add>;
+} // namespace
+
+TFormular TDeviceImage::GETPARAMFORMULAR(int index) const
+{
+    return index >= 0 && size_t(index) < N_SLOTS ? PARAM_.SETFORMULAR[size_t(index)] : TFormular{};
+}
+
+TFormular TDeviceImage::GETPARAMFORMULAR_BMK(int index) const
+{
+    return index >= 0 && size_t(index) < N_SLOTS ? PARAM_BMK.SETFORMULAR[size_t(index)] : TFormular{};
+}
+
+int TDeviceImage::GETSLOT_FROM_NAME(const QString& name) const
+{
+    if (name.isEmpty())
+        return int(N_SLOTS);
+    for (size_t i = 0; i < N_SLOTS; ++i)
+        if (GETNAME[i] == name || GETPARAMNAME[i] == name)
+            return int(i);
+    return int(N_SLOTS);
+}
+
+int TDeviceImage::GETSLOT_FROM_NAME_BMK(const QString& name) const
+{
+    if (name.isEmpty())
+        return int(N_SLOTS);
+    for (size_t i = 0; i < N_SLOTS_BMK; ++i)
+        if (GETNAME_BMK[i] == name || GETPARAMNAME_BMK[i] == name)
+            return int(i);
+    return int(N_SLOTS);
+}
+
+uint8_t TDeviceImage::GET_STATE_BTN() const
+{
+    return MODE_BTN >= 1 && MODE_BTN <= 5 ? uint8_t(1u << (MODE_BTN - 1)) : uint8_t(31);
+}
+
+void TDeviceImage::INITARRINT(int index, uint8_t tip, const QString& s, bool isBmk)
+{
+    if (index < 0 || size_t(index) >= N_SLOTS)
+        return;
+    // Slot entries follow the fixed entries of each list: twelve in the
+    // control unit's, three in the auxiliary module's.
+    TSerParam& e = isBmk ? ARR_SER_BMK[3 + size_t(index)] : ARR_SER[12 + size_t(index)];
+    e.ID = tip;
+    e.CAPTION = s;
+    e.ENABLED = tip != 0;
+}
+
+void TDeviceImage::SET_FLASH_SEC(qint64 nowMs)
+{
+    // Either direction counts, so a clock set back does not freeze blinking.
+    if (std::llabs(nowMs - DATE_TIME_OLD) >= 1000) {
+        FLG_BLINK = !FLG_BLINK;
+        DATE_TIME_OLD = nowMs;
+    }
+}
+
+template <class Image, class F>
+bool TDeviceImage::visitBlock(const QString& key, Image& d, F&& f)
+{
+    struct TEntry {
+        const char* key;
+        bool (*call)(Image&, F&);
+    };
+#define BLOCK(k, rec) TEntry{k, [](Image& i, F& g) { g(i.rec); return true; }}
+    static const TEntry ENTRIES[] = {
+        BLOCK("Param", PARAM_), BLOCK("Param_pui", PARAMPUI), BLOCK("Context", CONTEXT),
+        BLOCK("Formulars", GETFORMULARS), BLOCK("Info", INFO), BLOCK("ver_rev", REVPUI),
+        BLOCK("Param_vh", PARAMVH), BLOCK("Param_okprm", PARAMOKPRM),
+        BLOCK("Param_okprd", PARAMOKPRD), BLOCK("Param_okserprd", PARAMOKSERPRD),
+        BLOCK("Param_dsprm", PARAMDSPRM), BLOCK("Param_dsprd", PARAMDSPRD),
+        BLOCK("Param_dsserprd", PARAMDSSERPRD), BLOCK("Param_tchprm", PARAMTCHPRM),
+        BLOCK("Param_tchprd", PARAMTCHPRD), BLOCK("Param_kd", PARAMKD),
+        BLOCK("Context_prm", CONTEXTPRM), BLOCK("Context_prd", BUF_CONTEXT_PRD),
+        BLOCK("Context_indik", BUF_CONTEXT_INDIK),
+        BLOCK("Param_in1", PARAM_IN1), BLOCK("Param_in2", PARAM_IN2),
+        BLOCK("Param_in3", PARAM_IN3), BLOCK("Param_in4", PARAM_IN4),
+        BLOCK("Context_in1", CONTEXT_IN1), BLOCK("Context_in2", CONTEXT_IN2),
+        BLOCK("Context_in3", CONTEXT_IN3), BLOCK("Context_in4", CONTEXT_IN4),
+        BLOCK("Param_in16_1", PARAM_IN16_1), BLOCK("Param_in16_2", PARAM_IN16_2),
+        BLOCK("Param_in16_3", PARAM_IN16_3), BLOCK("Param_in16_4", PARAM_IN16_4),
+        BLOCK("Context_in16_1", CONTEXT_IN16_1), BLOCK("Context_in16_2", CONTEXT_IN16_2),
+        BLOCK("Context_in16_3", CONTEXT_IN16_3), BLOCK("Context_in16_4", CONTEXT_IN16_4),
+        BLOCK("Param_out1", PARAM_OUT1), BLOCK("Param_out2", PARAM_OUT2),
+        BLOCK("Param_out3", PARAM_OUT3), BLOCK("Param_out4", PARAM_OUT4),
+        BLOCK("Context_out1", CONTEXT_OUT1), BLOCK("Context_out2", CONTEXT_OUT2),
+        BLOCK("Context_out3", CONTEXT_OUT3), BLOCK("Context_out4", CONTEXT_OUT4),
+        BLOCK("Param_out16_1", PARAM_OUT16_1), BLOCK("Param_out16_2", PARAM_OUT16_2),
+        BLOCK("Param_out16_3", PARAM_OUT16_3), BLOCK("Param_out16_4", PARAM_OUT16_4),
+        BLOCK("Context_out16_1", CONTEXT_OUT16_1), BLOCK("Context_out16_2", CONTEXT_OUT16_2),
+        BLOCK("Context_out16_3", CONTEXT_OUT16_3), BLOCK("Context_out16_4", CONTEXT_OUT16_4),
+        BLOCK("Param_sign", PARAM_SIGN), BLOCK("Context_sign", CONTEXT_SIGN),
+        BLOCK("Param_sdh", PARAM_SDH), BLOCK("Context_sdh", CONTEXT_SDH),
+        BLOCK("Param_mmo", PARAM_MMO), BLOCK("Context_mmo", CONTEXT_MMO),
+        BLOCK("Param_ta_ats", PARAM_TA_ATS), BLOCK("Context_ta_ats", CONTEXT_TA_ATS),
+        TEntry{"Param_boi", [](Image& i, F& g) {
+                   auto file = TBoiFile{i.PARAM_BOI1, i.PARAM_BOI2, i.ADDITIONALPARAM_BOI};
+                   g(file);
+                   return true;
+               }},
+        BLOCK("Context_boi", CONTEXT_BOI),
+        BLOCK("Param_vch2", PARAM_VCH2), BLOCK("Context_vch2", CONTEXT_VCH2),
+        BLOCK("Param_vch1", PARAM_VCH1), BLOCK("Context_vch1", CONTEXT_VCH1),
+        BLOCK("Param_um", PARAM_UM), BLOCK("Context_um", CONTEXT_UM),
+        BLOCK("Context_bmk", CONTEXT_BMK), BLOCK("Formulars_bmk", FORMULARS_BMK),
+        BLOCK("Param_bmk", PARAM_BMK), BLOCK("Param_bmk_prd", PARAM_BMK_PRD),
+        BLOCK("Param_bmk_prm", PARAM_BMK_PRM), BLOCK("Nchs_bmk", NCHS_BMK),
+    };
+#undef BLOCK
+    for (const auto& e : ENTRIES)
+        if (key == QLatin1String(e.key))
+            return e.call(d, f);
+    return false;
+}
+
+size_t TDeviceImage::blockSize(const QString& key)
+{
+    if (key == QLatin1String("Param_router"))
+        return ROUTER_FILE_SIZE;
+    // Sizes are static, so any image will do to look them up.
+    static const TDeviceImage probe;
+    size_t size = 0;
+    visitBlock(key, probe, [&size](const auto& rec) { size = rec.SIZE; });
+    return size;
+}
+
+QByteArray TDeviceImage::blockBytes(const QString& key) const
+{
+    if (key == QLatin1String("Param_router")) {
+        // The routing table is saved as read from the terminal: its byte
+        // count, then the whole table buffer.
+        QByteArray out(qsizetype(ROUTER_FILE_SIZE), '\0');
+        auto* b = reinterpret_cast<uint8_t*>(out.data());
+        TByteWriter w(b, ROUTER_FILE_SIZE);
+        w.i32(COUNT_RD);
+        w.bytes(BUF_RD.data(), BUF_RD.size());
+        return out;
+    }
+    QByteArray out;
+    visitBlock(key, *this, [&out](const auto& rec) {
+        out = QByteArray(qsizetype(rec.SIZE), '\0');
+        rec.store(reinterpret_cast<uint8_t*>(out.data()));
+    });
+    return out;
+}
+
+bool TDeviceImage::setBlockBytes(const QString& key, const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (key == QLatin1String("Param_router")) {
+        if (size_t(bytes.size()) != ROUTER_FILE_SIZE)
+            return false;
+        TByteReader r(b, ROUTER_FILE_SIZE);
+        const int32_t count = r.i32();
+        if (count < 0 || size_t(count) > SIZE_ROUTER)
+            return false;
+        // A loaded table is both what was read and what will be written.
+        r.bytes(BUF_RD.data(), BUF_RD.size());
+        BUF_WR_ROUTER = BUF_RD;
+        COUNT_RD = count;
+        COUNT_WR_ROUTER = count;
+        return true;
+    }
+    bool ok = false;
+    visitBlock(key, *this, [&](auto& rec) {
+        if (size_t(bytes.size()) == rec.SIZE) {
+            rec.load(b);
+            ok = true;
+        }
+    });
+    return ok;
+}
