@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+struct termios;
+
 enum TRS232EnumBaudRate { br001200 = 0, br002400, br004800, br009600, br019200, br038400, br057600, br115200 };
 enum TRS232EnumByteSize { bs7bits = 0, bs8bits };
 enum TRS232EnumParity { pNone = 0, pOdd, pEven, pMark, pSpace };
@@ -132,6 +134,12 @@ public:
     struct Workers; // writer, reader and line watcher, defined with the port
 
 private:
+    bool accepts(quint64 generation) const { return FWORKPROCESS && generation_ == generation; }
+    void systemFault(char idThread, const QString& funcName, int sysErrCode, bool onlyWarning);
+    int setLine(int bit, bool on, uint8_t& value);
+    void signalStatus(int pin, int status);
+    void closePortAndThreads();
+
     bool FACTIVE = false;
     int FHANDLE = -1;
     TRS232Settings FWORKSETTINGS;
@@ -143,6 +151,11 @@ private:
     QTimer FTIMERCLOSE;
     std::unique_ptr<Workers> workers_;
 };
+
+// Fills the raw-mode termios fields for the settings (input, output, control and
+// local flags, speed, VMIN/VTIME 0), keeping unrelated bits. False for a setting
+// value outside its enumeration.
+bool RS232SETUPTERMIOS(struct termios& tio, const TRS232Settings& s);
 
 // Port names.
 QString RS232LONGNAME(const QString& name);
