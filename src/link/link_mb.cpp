@@ -1,0 +1,936 @@
+#include "link/link_mb.h"
+
+#include "link/crc16.h"
+#include "link/rs232port.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
+
+#include <QSettings>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString LOG_START_SEND = QStringLiteral("Начало передачи кадра: ");
+const QString LOG_WAIT = QStringLiteral("Ожидание приема ответного кадра: ");
+const QString LOG_SENT = QStringLiteral("    Передача:   ");
+const QString LOG_RECEIVED = QStringLiteral("   Прием:   ");
+const QString LOG_NEWREQ = QStringLiteral("    Запрос сетевой ШД:  ( ");
+const QString LOG_OK = QStringLiteral("__________________  Успешный прием кадра _____________________");
+const QString LOG_RECEIVE_ERROR = QStringLiteral("!!!  Ошибка приема: < ");
+const QString LOG_REFUSED = QStringLiteral("!!!  Отказ в регистрации запроса");
+const QString LOG_NO_ANSWER = QStringLiteral("***  Нет ответа от станции № ");
+const QString LOG_PRIORITY = QStringLiteral(
+    "=============================================================== !!!  Приоритетный запрос  !!! "
+    "===========================================================");
+// Texts of this link for the cases it refuses on its own.
+const QString LOG_STATION_ZERO = QStringLiteral("!!!  Запрос снят, нулевой адрес станции:  ( ");
+const QString LOG_TOO_LONG = QStringLiteral("!!!  Запрос снят, данные не помещаются в кадр:  ( ");
+const QString LOG_FAULT = QStringLiteral("!!!  Ошибка обмена: < ");
+
+QString hex(unsigned v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar(u'0')).toUpper(); }
+
+int intKey(const QSettings& s, const QString& key, int def) {
+    bool ok = false;
+    const int v = s.value(key, def).toInt(&ok);
+    return ok ? v : def;
+}
+
+} // namespace
+
+QString ERRORSTRMODBUS(int index) {
+    switch (index) {
+    case 1: return QStringLiteral("Неверный сетевой адрес отвечающего устройсва");
+    case 2: return QStringLiteral("Неверный код сетевой функции в ответе");
+    case 7: return QStringLiteral("Несоответствие длины запрашиваемых и принятых данных");
+    case 9: return QStringLiteral("Неверная контрольная сумма");
+    case 10: return QStringLiteral("Ошибка контрольной суммы");
+    case 11: return QStringLiteral("Ошибка контроля четности");
+    default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- TReq_mb
+
+TReq_mb::TReq_mb(TLink_mb* link) : FLINK(link) {}
+
+TReq_mb::~TReq_mb() {
+    if (FLINK)
+        FLINK->FORGETREQ(this);
+}
+
+void TReq_mb::SETMODE_OP(uint8_t v) {
+    FMODE_OP = v;
+    if (v <= moSys)
+        FMODE = TMode_operate(v);
+}
+
+void TReq_mb::SETLINK(TLink_mb* link) {
+    if (FLINK == link)
+        return;
+    if (FLINK)
+        FLINK->FORGETREQ(this);
+    FLINK = link;
+}
+
+bool TReq_mb::WRITE_REQUEST() {
+    if (!FLINK)
+        return false;
+    TRequest_bus r;
+    r.ID = FID;
+    r.MODE = FMODE;
+    r.ADRESS = FADRESS;
+    r.CODE_FUNC = FCODE_FUNC;
+    r.BEG_ADRESS = FBEG_ADRESS;
+    r.COUNT_BYTE = FCOUNT_BYTE;
+    r.ONEVENT_REQ = FDATA_REQ;
+    r.COUNT_REPEAT = FCOUNT_REPEAT;
+    r.COUNT_IN_WAITE = FCOUNT_IN_WAITE;
+    r.AUTO_REPEAT = FAUTO_REPEAT;
+    r.FREQ_MB = this;
+    return FLINK->WRITE_REQ(r);
+}
+
+TRequest_bus TReq_mb::READ_REQUEST() const {
+    TRequest_bus r;
+    r.ID = FID;
+    r.MODE = FMODE;
+    r.ADRESS = FADRESS;
+    r.CODE_FUNC = FCODE_FUNC;
+    r.BEG_ADRESS = FBEG_ADRESS;
+    r.COUNT_BYTE = FCOUNT_BYTE;
+    if (FMODE == moRead || FMODE == moWrite)
+        r.ONEVENT_REQ = FDATA_REQ;
+    r.COUNT_REPEAT = FCOUNT_REPEAT;
+    r.COUNT_IN_WAITE = FCOUNT_IN_WAITE;
+    r.AUTO_REPEAT = FAUTO_REPEAT;
+    r.FREQ_MB = const_cast<TReq_mb*>(this);
+    return r;
+}
+
+void TReq_mb::CLEARREQ() {
+    FID.clear();
+    SETMODE_OP(moSys);
+    FADRESS = 0;
+    FCODE_FUNC = SYS_CODE_MODBUS;
+    FBEG_ADRESS = 0;
+    FCOUNT_BYTE = 0;
+    FCOUNT_REPEAT = 2;
+    FCOUNT_IN_WAITE = 2;
+    FAUTO_REPEAT = false;
+}
+
+// ---------------------------------------------------------------- TLink_mb
+
+TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
+    : QObject(parent), FINIFOLDER(iniFolder), FPORT(std::make_unique<TRS232Port>()),
+      FSERIAL(std::make_unique<TSerialTransport>()) {
+    FS_RSV.reserve(BUFLEN);
+    FTIMER.setInterval(FTIME_POLLING);
+    connect(&FTIMER, &QTimer::timeout, this, &TLink_mb::OPERATE_MODBUS);
+    FPORT->OnReadingProcess = [this](int status, int, const QByteArray& data) {
+        if (status == RS232READCOMPLETE)
+            COMREADINGPROCESS(data);
+    };
+    RESETLINK();
+    OPEN_INI();
+}
+
+TLink_mb::~TLink_mb() {
+    FTIMER.stop();
+    CLOSE_INI();
+    FPORT.reset();
+    FSERIAL.reset();
+    FTCP.reset();
+}
+
+// ---------------------------------------------------------------- queue
+
+bool TLink_mb::WRITE_REQ(const TRequest_bus& r) {
+    if (FNUM_REQ >= MAX_REQ) {
+        RAISE(OnFullReq);
+        ADDLOG(LOG_REFUSED);
+        ADDLOG(QString());
+        return false;
+    }
+    FREQ[FN_REQ_LOAD] = r;
+    FN_REQ_LOAD = uint16_t((FN_REQ_LOAD + 1) % MAX_REQ);
+    ++FNUM_REQ;
+    return true;
+}
+
+TRequest_bus TLink_mb::READ_REQ() const { return FREQ[FN_REQ]; }
+
+void TLink_mb::COPY_REQ(TRequest_bus& e) const {
+    const TReq_mb* d = e.FREQ_MB;
+    if (!d)
+        return;
+    e.ID = d->FID;
+    e.MODE = d->FMODE;
+    e.ADRESS = d->FADRESS;
+    e.CODE_FUNC = d->FCODE_FUNC;
+    e.BEG_ADRESS = d->FBEG_ADRESS;
+    e.COUNT_BYTE = d->FCOUNT_BYTE;
+    e.ONEVENT_REQ = d->FDATA_REQ;
+    e.COUNT_REPEAT = d->FCOUNT_REPEAT;
+    e.COUNT_IN_WAITE = d->FCOUNT_IN_WAITE;
+    e.AUTO_REPEAT = d->FAUTO_REPEAT;
+}
+
+void TLink_mb::CLEARREQ() {
+    FN_REQ = FN_REQ_LOAD = FNUM_REQ = 0;
+    for (TRequest_bus& e : FREQ) {
+        e.CODE_FUNC = 0;
+        e.BEG_ADRESS = 0;
+        e.COUNT_BYTE = 0;
+        e.ONEVENT_REQ = nullptr;
+        e.COUNT_REPEAT = 2;
+        e.COUNT_IN_WAITE = 2;
+        e.AUTO_REPEAT = false;
+        e.FREQ_MB = nullptr;
+    }
+    // Whatever was being served is gone; the next entry starts afresh.
+    FPHASE_OPERATE = NO_OPERATE;
+    FPRIORITY = false;
+}
+
+void TLink_mb::FORGETREQ(const TReq_mb* descriptor) {
+    for (TRequest_bus& e : FREQ) {
+        if (e.FREQ_MB == descriptor) {
+            e.FREQ_MB = nullptr;
+            e.ONEVENT_REQ = nullptr;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- frame data
+
+void TLink_mb::WRITEDATA(uint16_t index, uint8_t value) {
+    const int at = HEADERSIZE() + index;
+    if (at < BUFLEN)
+        FKADR_PRD[at] = value;
+}
+
+void TLink_mb::WRITEDATAW(uint16_t index, uint16_t value) {
+    const int at = HEADERSIZE() + 2 * index;
+    if (at + 1 < BUFLEN) {
+        FKADR_PRD[at] = uint8_t(value);
+        FKADR_PRD[at + 1] = uint8_t(value >> 8);
+    }
+}
+
+int TLink_mb::DATAOFFSET() const {
+    return FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 3 : FMODEBYTECOUNT + 2;
+}
+
+uint8_t TLink_mb::READDATA(uint16_t index) const {
+    const int at = DATAOFFSET() + index;
+    return at < BUFLEN ? FKADR_PRM[at] : 0;
+}
+
+uint16_t TLink_mb::READDATAW(uint16_t index) const {
+    const int at = DATAOFFSET() + 2 * index;
+    return at + 1 < BUFLEN ? uint16_t(FKADR_PRM[at] | (FKADR_PRM[at + 1] << 8)) : 0;
+}
+
+void TLink_mb::BLOCKREADDATA(uint8_t* buffer, int count, int offset) const {
+    const int from = (FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 0 : FMODEBYTECOUNT + 2) + offset;
+    if (from < 0 || count <= 0 || from >= BUFLEN)
+        return;
+    std::memcpy(buffer, FKADR_PRM.data() + from, size_t(std::min(count, BUFLEN - from)));
+}
+
+void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset) {
+    const int to = (FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 0 : HEADERSIZE()) + offset;
+    if (to < 0 || count <= 0 || to >= BUFLEN)
+        return;
+    std::memcpy(FKADR_PRD.data() + to, buffer, size_t(std::min(count, BUFLEN - to)));
+}
+
+// ---------------------------------------------------------------- running
+
+void TLink_mb::SET_LINK(bool on) {
+    if (on)
+        FTIMER.start(FTIME_POLLING);
+    else
+        FTIMER.stop();
+    SET_PHASE(IN_ADRESS);
+    if (!on)
+        FSTATE_LINK = LINK_ERR;
+}
+
+void TLink_mb::SETTIMERPOLLING(int periodMs) {
+    if (periodMs == FTIME_POLLING || periodMs <= 0)
+        return;
+    FTIME_POLLING = periodMs;
+    FTIMER.stop();
+    FTIMER.setInterval(periodMs);
+    FTIMER.start();
+}
+
+void TLink_mb::RESETLINK() {
+    FKADR_PRD.fill(0);
+    FKADR_PRM.fill(0);
+    CLEARREQ();
+    FSTATE_LINK = LINK_ERR;
+}
+
+void TLink_mb::SETMODE_IO(TMode_io m) {
+    if (m <= IOSTANDART)
+        FMODE_IO = m;
+}
+
+void TLink_mb::SETMODE_IO_SER(uint8_t v) {
+    if (v <= IOSTANDART)
+        FMODE_IO = TMode_io(v);
+}
+
+void TLink_mb::SETMODEBYTEADDRESS(uint8_t v) {
+    if (v <= 2)
+        FMODEBYTEADDRESS = v;
+}
+
+void TLink_mb::SETMODEBYTECOUNT(uint8_t v) {
+    if (v <= 2)
+        FMODEBYTECOUNT = v;
+}
+
+void TLink_mb::RAISE(const TNotifyEvent& event) {
+    // A copy: the handler may replace the event while it runs.
+    if (TNotifyEvent handler = event)
+        handler();
+}
+
+void TLink_mb::OPERATE_MODBUS() {
+    // A modal dialog opened from a callback runs the event loop, and with it
+    // this timer: the tick never runs inside itself.
+    if (FINTICK)
+        return;
+    FINTICK = true;
+    try {
+        TICK();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+}
+
+void TLink_mb::REPORT_FAULT(const QString& text) {
+    ADDLOG(LOG_FAULT + text + QStringLiteral(" >"));
+    FSTATE_LINK = LINK_ERR;
+    if (FNUM_REQ == 0)
+        return;
+    FPHASE_OPERATE = END_OPERATE;
+    bool Again = false;
+    try {
+        if (TEvent_err handler = OnEvent_Err)
+            handler(Again);
+    } catch (...) {
+        Again = false;
+    }
+    if (Again && FPHASE_OPERATE == END_OPERATE)
+        FPHASE_OPERATE = REPEAT_OPERATE;
+}
+
+void TLink_mb::TRANSPORT_FAULT() {
+    const TLinkTransport* t = TRANSPORT();
+    const QString code = QStringLiteral("Code= ") + QString::number(t ? t->lastError() : 0);
+    const QString text = t ? t->lastErrorText() : QString();
+    REPORT_FAULT(text.isEmpty() ? code : text + QStringLiteral(", ") + code);
+}
+
+void TLink_mb::TICK() {
+    for (bool again = true; again;) {
+        again = false;
+        if (FNUM_REQ == 0) {
+            RAISE(OnEmptyReq);
+            return;
+        }
+        switch (FPHASE_OPERATE) {
+        case NO_OPERATE:
+            FPHASE_OPERATE = BEGIN_OPERATE;
+            again = true;
+            break;
+        case BEGIN_OPERATE: BEGIN(); break;
+        case WAITE_RESP: again = WAITE(); break;
+        case REPEAT_OPERATE: REPEAT(); break;
+        case END_OPERATE: again = END(); break;
+        }
+    }
+}
+
+void TLink_mb::BEGIN() {
+    SET_PHASE(IN_ADRESS);
+    TRequest_bus& e = ENTRY();
+    const bool tooLong = e.MODE != moRead && HEADERSIZE() + e.COUNT_BYTE + 2 > BUFLEN;
+    if (e.ADRESS == 0 || tooLong) {
+        // Never transmitted: station 0 is nobody, and a frame must fit the buffer.
+        ADDLOG((e.ADRESS == 0 ? LOG_STATION_ZERO : LOG_TOO_LONG) + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
+               QStringLiteral(" )"));
+        ADDLOG(QString());
+        e.AUTO_REPEAT = false;
+        FPHASE_OPERATE = END_OPERATE;
+        return;
+    }
+    if (e.MODE == moRead) {
+        FLENGTH_DATA_PRD = 0;
+    } else {
+        TEvent_req handler = e.ONEVENT_REQ;
+        bool Ok = bool(handler);
+        if (handler)
+            handler(Ok);
+        if (FPHASE_OPERATE != BEGIN_OPERATE || FNUM_REQ == 0)
+            return; // the queue was cleared from the callback
+        if (!Ok) {
+            FPHASE_OPERATE = END_OPERATE;
+            return;
+        }
+        FLENGTH_DATA_PRD = ENTRY().COUNT_BYTE;
+    }
+    FCOUNT_WAITE = ENTRY().COUNT_IN_WAITE;
+    SEND();
+}
+
+void TLink_mb::SEND() {
+    if (OUT_KADR() < 0) {
+        TRANSPORT_FAULT();
+        return;
+    }
+    FTIMER.setInterval(FTIME_POLLING);
+    FPHASE_OPERATE = WAITE_RESP;
+}
+
+bool TLink_mb::WAITE() {
+    const bool errorBefore = FPHASE_PRM == IN_ERROR;
+    const int r = RESIVKADR();
+    if (r < 0) {
+        TRANSPORT_FAULT();
+        return false;
+    }
+    if (r > 0) {
+        FSTATE_LINK = LINK_OK;
+        FPHASE_OPERATE = END_OPERATE;
+        if (ENTRY().MODE == moWrite) {
+            RAISE(OnTicket);
+        } else {
+            TEvent_req handler = ENTRY().ONEVENT_REQ;
+            bool Ok = false;
+            if (handler)
+                handler(Ok);
+            FPRIORITY = Ok && FPHASE_OPERATE == END_OPERATE;
+        }
+        return false;
+    }
+    if (FCOUNT_WAITE > 0) {
+        --FCOUNT_WAITE;
+        ADDLOG(LOG_WAIT + QString::number(FCOUNT_WAITE) + QStringLiteral("  ") + REGISTER_TIME());
+        return false;
+    }
+    // An answer found faulty on this tick is sent again on the next one.
+    if (FPHASE_PRM == IN_ERROR && !errorBefore)
+        return false;
+    FPHASE_OPERATE = REPEAT_OPERATE;
+    return true;
+}
+
+void TLink_mb::REPEAT() {
+    TRequest_bus& e = ENTRY();
+    if (e.COUNT_REPEAT > 0) {
+        --e.COUNT_REPEAT;
+        FCOUNT_WAITE = e.COUNT_IN_WAITE;
+        SET_PHASE(IN_ADRESS);
+        SEND();
+        return;
+    }
+    if (FCURRENT_COUNT > 0)
+        REGISTERRESIVEKADR(FCURRENT_COUNT);
+    FSTATE_LINK = LINK_ERR;
+    ADDLOG(LOG_NO_ANSWER + QString::number(e.ADRESS) + QStringLiteral(" ***"));
+    ADDLOG(QStringLiteral("!!!"));
+    FPHASE_OPERATE = END_OPERATE;
+    bool Again = false;
+    if (TEvent_err handler = OnEvent_Err)
+        handler(Again);
+    if (Again && FPHASE_OPERATE == END_OPERATE)
+        FPHASE_OPERATE = REPEAT_OPERATE;
+}
+
+bool TLink_mb::END() {
+    FPHASE_OPERATE = NO_OPERATE;
+    TRequest_bus& e = ENTRY();
+    if (FPRIORITY) {
+        // The same entry again, from its descriptor as the callback left it,
+        // before anything queued after it.
+        FPRIORITY = false;
+        COPY_REQ(e);
+        ADDLOG(LOG_PRIORITY);
+        REGISTERNEWREQ();
+        return false;
+    }
+    if (e.AUTO_REPEAT) {
+        COPY_REQ(e);
+        const TRequest_bus copy = e;
+        WRITE_REQ(copy);
+    }
+    if (FNUM_REQ > 0) {
+        --FNUM_REQ;
+        FN_REQ = uint16_t((FN_REQ + 1) % MAX_REQ);
+        if (FNUM_REQ == 0)
+            RAISE(OnEmptyReq);
+    }
+    return FNUM_REQ == 0;
+}
+
+// ---------------------------------------------------------------- framing
+
+bool TLink_mb::ISLENGTH(uint8_t code) const {
+    return !(FMODE_IO == IOSTANDART && (code == 0 || code == 5 || code == 6));
+}
+
+uint16_t TLink_mb::CRC_STEP(uint16_t crc, uint8_t b) const {
+    return FMODE_IO == IOSTANDART ? CRC16_SPLIT_UPDATE(crc, b) : CRC16_UPDATE(crc, b);
+}
+
+TLinkTransport* TLink_mb::TRANSPORT() const {
+    if (FOVERRIDE)
+        return FOVERRIDE;
+    switch (FMODE_IO) {
+    case IONORMAL:
+    case IOSHIFTFRAME:
+    case IOSTANDART: return FSERIAL.get();
+    case IOTCP: return FTCP.get();
+    case IOEVENTS:
+    case IOTHREADSEND: return nullptr;
+    }
+    return nullptr;
+}
+
+int TLink_mb::OUT_KADR() {
+    ADDLOG(LOG_START_SEND + REGISTER_TIME());
+    const TRequest_bus& e = ENTRY();
+    const int a = FMODEBYTEADDRESS;
+    const int c = FMODEBYTECOUNT;
+    uint8_t* f = FKADR_PRD.data();
+    f[0] = e.ADRESS;
+    f[1] = e.CODE_FUNC;
+    int p = 2;
+    if (a == 2)
+        f[p++] = uint8_t(e.BEG_ADRESS >> 8);
+    if (a >= 1)
+        f[p++] = uint8_t(e.BEG_ADRESS);
+    // With a two-byte address and count, a code without a length keeps what
+    // the callback put in those two bytes.
+    const bool writeCount = !(a == 2 && c == 2) || ISLENGTH(e.CODE_FUNC);
+    if (c == 2 && writeCount)
+        f[p] = uint8_t(e.COUNT_BYTE >> 8);
+    if (c == 2)
+        ++p;
+    if (c >= 1 && writeCount)
+        f[p] = uint8_t(e.COUNT_BYTE);
+    if (c >= 1)
+        ++p;
+    const int body = p + FLENGTH_DATA_PRD; // p == HEADERSIZE()
+    uint16_t crc = CRC16_INIT;
+    for (int i = 0; i < body; ++i)
+        crc = CRC_STEP(crc, f[i]);
+    crc = uint16_t(~crc);
+    f[body] = uint8_t(crc >> 8);
+    f[body + 1] = uint8_t(crc);
+    const int n = body + 2;
+
+    bool accepted = false;
+    if (PORTEVENTS()) {
+        accepted = FPORT->ACTIVE() && FPORT->WRITEDATA(QByteArray(reinterpret_cast<const char*>(f), n));
+    } else if (TLinkTransport* t = TRANSPORT(); t && t->isOpen()) {
+        const int sent = t->send(f, n);
+        if (sent < 0)
+            return -1;
+        accepted = sent == n;
+    }
+    if (!accepted)
+        return 0;
+    REGISTEROURKADR(n);
+    return n;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void TLink_mb::SET_PHASE(TPhase_prm_modbus p) {
+    FPHASE_PRM = p;
+    if (p == IN_ADRESS) {
+        FCURRENT_COUNT = 0;
+        FLENGTH_DATA_PRM = 0;
+        FCODE_FUNC_PRM = 0;
+    }
+}
+
+void TLink_mb::SET_ERROR(int textIndex) {
+    ADDLOG(LOG_RECEIVE_ERROR + ERRORSTRMODBUS(textIndex) + QStringLiteral(" >"));
+    if (FCURRENT_COUNT > 0)
+        REGISTERRESIVEKADR(FCURRENT_COUNT + 1);
+    FCURRENT_COUNT = 0;
+    FPHASE_PRM = IN_ERROR;
+    FCOUNT_WAITE = 0;
+}
+
+int TLink_mb::RESIVKADR() {
+    // After an error (or before any request) waiting bytes are read and
+    // dropped, so that the rest of a bad answer does not lead the next one.
+    const bool drop = FPHASE_PRM == IN_ERROR || FPHASE_PRM == START_PRM;
+    const int at = drop ? 0 : FCURRENT_COUNT;
+    const int room = BUFLEN - at;
+    uint8_t* dst = FKADR_PRM.data() + at;
+    int k = 0;
+    if (PORTEVENTS()) {
+        k = std::min<int>(int(FS_RSV.size()), room);
+        std::memcpy(dst, FS_RSV.constData(), size_t(k));
+        FS_RSV.resize(0);
+    } else if (TLinkTransport* t = TRANSPORT(); t && t->isOpen()) {
+        const int waiting = t->bytesWaiting();
+        if (waiting < 0)
+            return -1;
+        k = std::min(waiting, room);
+        if (k > 0) {
+            k = t->receive(dst, k);
+            if (k < 0)
+                return -1;
+        }
+    }
+    FLENGTH_IN_BYTE = uint16_t(k);
+    if (k <= 0 || drop)
+        return 0;
+
+    int end = at + k;
+    while (FCURRENT_COUNT < end) {
+        switch (STEP(end)) {
+        case Step::Complete: return 1;
+        case Step::Error: return 0;
+        case Step::More: break;
+        }
+        ++FCURRENT_COUNT;
+    }
+    return 0;
+}
+
+TLink_mb::Step TLink_mb::STEP(int& end) {
+    TRequest_bus& e = ENTRY();
+    uint8_t* buf = FKADR_PRM.data();
+    const int i = FCURRENT_COUNT;
+    // Drops the bytes between i and j: the byte at j moves to i.
+    auto skipTo = [&](int j) {
+        if (j > i) {
+            std::memmove(buf + i, buf + j, size_t(end - j));
+            end -= j - i;
+        }
+    };
+    auto find = [&](uint8_t v) {
+        const uint8_t* hit = static_cast<const uint8_t*>(std::memchr(buf + i, v, size_t(end - i)));
+        return hit ? int(hit - buf) : -1;
+    };
+    // The answer must fit the buffer: data after index i, then two checksum bytes.
+    auto takeLength = [&]() {
+        if (i + FLENGTH_DATA_PRM + 2 > SIZEBUF) {
+            SET_ERROR(7);
+            return Step::Error;
+        }
+        FDATA_END = i + FLENGTH_DATA_PRM;
+        FPHASE_PRM = FLENGTH_DATA_PRM == 0 ? IN_KS_HI : IN_DATA;
+        return Step::More;
+    };
+
+    switch (FPHASE_PRM) {
+    case IN_ADRESS: {
+        const int j = end - i >= 2 ? find(e.ADRESS) : -1;
+        if (j < 0) {
+            SET_ERROR(IN_ADRESS);
+            return Step::Error;
+        }
+        skipTo(j);
+        FCRC_PRM = CRC_STEP(CRC16_INIT, buf[i]);
+        FPHASE_PRM = IN_FUNC;
+        return Step::More;
+    }
+    case IN_FUNC: {
+        const int j = find(e.CODE_FUNC);
+        if (j > i)
+            skipTo(j);
+        const uint8_t b = buf[i];
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        if ((b & MASK_FUNC) != e.CODE_FUNC && e.MODE != moSys) {
+            SET_ERROR(IN_FUNC);
+            return Step::Error;
+        }
+        FCODE_FUNC_PRM = b;
+        if (!ISLENGTH(b & MASK_FUNC)) {
+            FPHASE_PRM = IN_ADR_HI;
+        } else if (FMODEBYTECOUNT == 1) {
+            FLENGTH_DATA_PRM = 0;
+            FPHASE_PRM = IN_LENGTH_LO;
+        } else if (FMODEBYTECOUNT == 2) {
+            FPHASE_PRM = IN_LENGTH_HI;
+        } else {
+            // Without a count field the answer's length cannot be known.
+            SET_ERROR(7);
+            return Step::Error;
+        }
+        return Step::More;
+    }
+    default: break;
+    }
+
+    const uint8_t b = buf[i];
+    switch (FPHASE_PRM) {
+    case IN_ADR_HI:
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        if (FMODEBYTEADDRESS == 1) {
+            e.BEG_ADRESS = b;
+            FPHASE_PRM = IN_LENGTH_HI;
+        } else {
+            e.BEG_ADRESS = uint16_t(b << 8);
+            FPHASE_PRM = IN_ADR_LO;
+        }
+        return Step::More;
+    case IN_ADR_LO:
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        e.BEG_ADRESS = uint16_t(e.BEG_ADRESS + b);
+        if (ISLENGTH(FCODE_FUNC_PRM & MASK_FUNC)) {
+            FPHASE_PRM = IN_LENGTH_HI;
+            return Step::More;
+        }
+        FLENGTH_DATA_PRM = 2;
+        return takeLength();
+    case IN_LENGTH_HI:
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        if (FMODEBYTECOUNT == 1) {
+            FLENGTH_DATA_PRM = b;
+            return takeLength();
+        }
+        FLENGTH_DATA_PRM = uint16_t(b << 8);
+        FPHASE_PRM = IN_LENGTH_LO;
+        return Step::More;
+    case IN_LENGTH_LO:
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        FLENGTH_DATA_PRM = uint16_t(FLENGTH_DATA_PRM + b);
+        return takeLength();
+    case IN_DATA:
+        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
+        if (i >= FDATA_END)
+            FPHASE_PRM = IN_KS_HI;
+        return Step::More;
+    case IN_KS_HI:
+        FKSUM_IN_PRM = FMODE_IO == IOSTANDART ? b : uint16_t(b << 8);
+        FPHASE_PRM = IN_KS_LO;
+        return Step::More;
+    case IN_KS_LO:
+        if (FMODE_IO == IOSTANDART) {
+            FKSUM_IN_PRM = uint16_t(FKSUM_IN_PRM + (b << 8));
+        } else {
+            FKSUM_IN_PRM = uint16_t(FKSUM_IN_PRM + b);
+            FCRC_PRM = uint16_t(~FCRC_PRM);
+        }
+        if (FKSUM_IN_PRM != FCRC_PRM) {
+            SET_ERROR(IN_KS_LO);
+            return Step::Error;
+        }
+        ADDLOG(LOG_OK);
+        REGISTERRESIVEKADR(i + 1);
+        FCOUNT_WAITE = 0;
+        ++FCURRENT_COUNT;
+        return Step::Complete;
+    default:
+        return Step::More;
+    }
+}
+
+// ---------------------------------------------------------------- exchange log
+
+void TLink_mb::ADDLOG(const QString& line) {
+    if (LIST_LINK.size() >= MAX_LIST)
+        LIST_LINK.remove(0, LIST_LINK.size() - MIN_LIST);
+    LIST_LINK.append(line);
+}
+
+QString TLink_mb::REGISTER_TIME() const {
+    const QTime t = NOW ? NOW() : QTime::currentTime();
+    return QStringLiteral("[  time :  %1:%2:%3.%4  ]").arg(t.hour()).arg(t.minute()).arg(t.second()).arg(t.msec());
+}
+
+QString TLink_mb::FIELDS(const TRequest_bus& e, uint8_t func, int count) const {
+    return QStringLiteral("Идент. № ") + e.ID + QStringLiteral(",  станция № ") + QString::number(e.ADRESS) +
+           QStringLiteral(",  код функции ") + hex(func, 2) + QStringLiteral("h,    адрес обращения ") +
+           hex(e.BEG_ADRESS, 4) + QStringLiteral("h,    кол-во байт ") + QString::number(count) +
+           QStringLiteral(",    важность ") + QString::number(e.COUNT_REPEAT);
+}
+
+void TLink_mb::ADDBYTES(const uint8_t* bytes, int n) {
+    static constexpr char16_t DIGITS[] = u"0123456789ABCDEF";
+    constexpr int PER_LINE = 20;
+    QString line;
+    for (int i = 0; i < n; ++i) {
+        if (i % PER_LINE == 0)
+            line.reserve(PER_LINE * 5);
+        const QChar cell[5] = {QChar(DIGITS[bytes[i] >> 4]), QChar(DIGITS[bytes[i] & 0x0F]), QChar(u'h'),
+                               QChar(u' '), QChar(u' ')};
+        line.append(cell, 5);
+        if ((i + 1) % PER_LINE == 0 || i + 1 == n)
+            ADDLOG(std::exchange(line, QString()));
+    }
+    ADDLOG(QString());
+}
+
+void TLink_mb::REGISTEROURKADR(int n) {
+    const TRequest_bus& e = ENTRY();
+    ADDLOG(REGISTER_TIME() + LOG_SENT + QStringLiteral("( ") + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
+           QStringLiteral(" )"));
+    ADDBYTES(FKADR_PRD.data(), n);
+}
+
+void TLink_mb::REGISTERRESIVEKADR(int n) {
+    const TRequest_bus& e = ENTRY();
+    ADDLOG(REGISTER_TIME() + LOG_RECEIVED + QStringLiteral("( ") + FIELDS(e, FCODE_FUNC_PRM, FLENGTH_DATA_PRM) +
+           QStringLiteral(" )"));
+    ADDBYTES(FKADR_PRM.data(), std::min(n, BUFLEN));
+}
+
+void TLink_mb::REGISTERNEWREQ() {
+    const TRequest_bus& e = ENTRY();
+    ADDLOG(REGISTER_TIME() + LOG_NEWREQ + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) + QStringLiteral(" )"));
+    ADDLOG(QString());
+}
+
+// ---------------------------------------------------------------- transports
+
+bool TLink_mb::SETUP_COM(const QString& portName, bool, bool) {
+    LIST_LINK.clear();
+    FLAST_OPEN_ERROR = TLinkError();
+    if (FOVERRIDE)
+        return FOVERRIDE->isOpen();
+
+    if (FMODE_IO == IOTCP) {
+        FTCP = std::make_unique<TTcpTransport>();
+        if (FTCP->connectTo(TCPADDR, TCPPORT, 3000, 1000, 1000))
+            return true;
+        FLAST_OPEN_ERROR.TEXT = FTCP->lastErrorText();
+        FLAST_OPEN_ERROR.CODE = FTCP->lastError();
+        FLAST_OPEN_ERROR.PORTNAME = TCPADDR + QStringLiteral(":") + TCPPORT;
+        return false;
+    }
+
+    const QString name = portName.isEmpty() ? PORTNAME : portName;
+    const QString device = SERIALDEVICEPATH(name);
+    if (FMODE_IO == IOEVENTS) {
+        FPORT->CLOSE();
+        if (device.isEmpty()) {
+            FLAST_OPEN_ERROR = {ERS232OpenError::messageFor(RS232ERRNOTEXIST), RS232ERRNOTEXIST, ENOENT, name};
+            return false;
+        }
+        TRS232Settings& s = FPORT->FSETTINGSFOROPEN;
+        s.DEVICE = device;
+        s.BAUDRATE = br057600;
+        s.BYTESIZE = bs8bits;
+        s.PARITY = pEven;
+        s.STOPBITS = sbTwo;
+        s.FLOWCONTROL = fcNone;
+        s.TIMEOUTWRITE = 5000;
+        FPORT->FRTSONOPEN = true;
+        FPORT->FDTRONOPEN = false;
+        try {
+            FPORT->OPEN();
+        } catch (const ERS232OpenError& e) {
+            FLAST_OPEN_ERROR = {e.MESSAGE, e.ERRORCODE, e.SYSTEMERRORCODE, e.PORTNAME};
+            return false;
+        } catch (const std::exception& e) {
+            FLAST_OPEN_ERROR = {QString::fromLocal8Bit(e.what()), RS232ERROTHERERROR, 0, name};
+            return false;
+        }
+        return FPORT->ACTIVE();
+    }
+
+    TSerialSettings s;
+    if (portName.isEmpty()) {
+        s = {BAUD, DATABITS, PARITY, STOPBITS, HARDWAREFL, SOFTWAREFL};
+    } else {
+        s = {BAUD, 8, 'E', 2, false, false};
+    }
+    if (FSERIAL->open(name, s))
+        return true;
+    FLAST_OPEN_ERROR = {FSERIAL->lastErrorText(), FSERIAL->lastError(), FSERIAL->lastError(), name};
+    return false;
+}
+
+void TLink_mb::CLOSE_COM() {
+    if (FOVERRIDE)
+        return;
+    FTCP.reset();
+    FPORT->CLOSE();
+    FSERIAL->close();
+}
+
+bool TLink_mb::ISOPEN() const {
+    if (FOVERRIDE)
+        return FOVERRIDE->isOpen();
+    if (FMODE_IO == IOEVENTS)
+        return FPORT->ACTIVE();
+    const TLinkTransport* t = TRANSPORT();
+    return t && t->isOpen();
+}
+
+QString TLink_mb::TCP_PEERADDRESS() const { return FTCP ? FTCP->peerAddress() : QString(); }
+int TLink_mb::TCP_PEERPORT() const { return FTCP ? FTCP->peerPort() : 0; }
+int TLink_mb::TCP_LASTERROR() const { return FTCP ? FTCP->lastError() : 0; }
+QString TLink_mb::TCP_LASTERRORTEXT() const { return FTCP ? FTCP->lastErrorText() : QString(); }
+
+void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes) {
+    // Held until the receiver takes it; more than a frame's worth cannot be used.
+    const qsizetype room = BUFLEN - FS_RSV.size();
+    FS_RSV.append(bytes.constData(), std::min(room, bytes.size()));
+    if (TReadingProcess handler = OnReadingProcess)
+        handler(uint32_t(FS_RSV.size()), FS_RSV);
+}
+
+// ---------------------------------------------------------------- serial.ini
+
+bool TLink_mb::OPEN_INI() {
+    if (FINIFOLDER.isEmpty())
+        return false;
+    const QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);
+    PORTNAME = s.value(QStringLiteral("serial/portname"), QStringLiteral("ttyUSB0")).toString();
+    BAUD = intKey(s, QStringLiteral("serial/Baud"), 9600);
+    DATABITS = intKey(s, QStringLiteral("serial/databits"), 8);
+    STOPBITS = intKey(s, QStringLiteral("serial/stopbits"), 2);
+    const QString parity = s.value(QStringLiteral("serial/parity"), QStringLiteral("E")).toString();
+    PARITY = parity.isEmpty() ? 'E' : parity.at(0).toLatin1();
+    HARDWAREFL = s.value(QStringLiteral("serial/hardwarefl"), false).toBool();
+    SOFTWAREFL = s.value(QStringLiteral("serial/softwarefl"), false).toBool();
+    TCPADDR = s.value(QStringLiteral("tcpip/ipaddr"), QStringLiteral("127.0.1.1")).toString();
+    TCPPORT = s.value(QStringLiteral("tcpip/ipport"), QStringLiteral("7778")).toString();
+    const int period = intKey(s, QStringLiteral("timer/timepolling"), 50);
+    // A period of zero or less would spin the event loop.
+    FTIME_POLLING = period > 0 ? period : 50;
+    FTIMER.setInterval(FTIME_POLLING);
+    return s.status() == QSettings::NoError;
+}
+
+bool TLink_mb::CLOSE_INI() {
+    if (FINIFOLDER.isEmpty())
+        return false;
+    QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);
+    s.setValue(QStringLiteral("serial/portname"), PORTNAME);
+    s.setValue(QStringLiteral("serial/Baud"), BAUD);
+    s.setValue(QStringLiteral("serial/databits"), DATABITS);
+    s.setValue(QStringLiteral("serial/stopbits"), STOPBITS);
+    s.setValue(QStringLiteral("serial/parity"), QString(QChar::fromLatin1(PARITY)));
+    // Booleans as 1/0, as the file has always held them.
+    s.setValue(QStringLiteral("serial/hardwarefl"), HARDWAREFL ? 1 : 0);
+    s.setValue(QStringLiteral("serial/softwarefl"), SOFTWAREFL ? 1 : 0);
+    s.setValue(QStringLiteral("tcpip/ipaddr"), TCPADDR);
+    s.setValue(QStringLiteral("tcpip/ipport"), TCPPORT);
+    s.setValue(QStringLiteral("timer/timepolling"), FTIME_POLLING);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
