@@ -1,0 +1,38 @@
+#pragma once
+// Everything one program run shares: the device image, the event store and
+// its decoder, the settings listing, the access lock and the exchange
+// controller (which owns the link and its request descriptors). The main
+// program creates one TSystem with its home folder and hands references to
+// the windows; nothing here is global.
+#include "events/event_decoder.h"
+#include "events/event_store.h"
+#include "exchange/exchange.h"
+#include "ident/access.h"
+#include "model/device_image.h"
+#include "model/listing.h"
+
+#include <QString>
+
+class TSystem {
+public:
+    // homeDir: the program's folder with "config.ini", "serial.ini" and "Files/".
+    explicit TSystem(const QString& homeDir);
+    TSystem(const TSystem&) = delete;
+    TSystem& operator=(const TSystem&) = delete;
+
+    const QString& homeDir() const { return home_; }
+    // The folder every file the program writes lives under ("Files/").
+    QString filesDir() const;
+
+private:
+    QString home_;
+
+public:
+    // Declared in construction order: the controller refers to the others.
+    TDeviceImage image;
+    TEventStore events;
+    TEventDecoder decoder{events};
+    TListing listing;
+    TAccess access;
+    TExchange exchange;
+};

@@ -1,0 +1,511 @@
+// The exchanges of more than one request: the event pump, the paged settings
+// blocks (routing table, voice transmitter block), the read-all sequence with
+// its skipping, its failures and stray answers, the journal stages and a
+// whole save-everything run against the in-process simulator.
+#include "exchange/slots.h"
+#include "exchange_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray counting(int n, int from = 0)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((from + i) & 0xFF);
+    return b;
+}
+
+QByteArray recordBytes(const TParam& p)
+{
+    QByteArray b(int(TParam::SIZE), '\0');
+    p.store(reinterpret_cast<uint8_t*>(b.data()));
+    return b;
+}
+
+// ---------------------------------------------------------------- event buffer
+
+TEST(ExchangeEvents, PacketsRunsAndSequenceNumbers)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    const QByteArray journal = rig.sim.journalBytes();
+    ASSERT_GE(journal.size(), 178);
+    std::deque<QByteArray> packets;
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        if (id != QLatin1String("rdEventBuf"))
+            return ExchangeRig::toSim();
+        const QByteArray p = packets.front();
+        packets.pop_front();
+        return ExchangeRig::data(p);
+    };
+    auto readOnce = [&](std::initializer_list<QByteArray> answers) {
+        packets.assign(answers);
+        rig.sent.clear();
+        rig.ex().aReadEvent();
+        EXPECT_TRUE(rig.runUntil([&] { return packets.empty(); }));
+        rig.tick(3);
+    };
+
+    // A full packet is followed at once by the next sequence number; the
+    // short one after it ends the run and refreshes the list.
+    const uint16_t first = rig.img().ADDR_EVENT + 1;
+    readOnce({journal.left(128), journal.mid(128, 50)});
+    std::vector<SentRequest> reads = rig.sentWith("rdEventBuf");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].req.START, first);
+    EXPECT_EQ(reads[1].req.START, first + 1);
+    EXPECT_EQ(rig.sentIds().indexOf("rdEventBuf", rig.sentIds().indexOf("rdEventBuf") + 1),
+              rig.sentIds().indexOf("rdEventBuf") + 1); // nothing in between
+    EXPECT_EQ(rig.img().ADDR_EVENT, first + 2);
+    EXPECT_EQ(rig.listRefreshes, 1);
+    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+    EXPECT_GT(rig.sys->events.COUNT_EVENT(), 0);
+    EXPECT_EQ(rig.view.panel[0], QStringLiteral("Получено %1 событий").arg(rig.sys->events.COUNT_EVENT()));
+
+    // Longer than a packet: ignored, nothing taken, the sequence number stays.
+    const int events = rig.sys->events.COUNT_EVENT();
+    readOnce({QByteArray(129, '\x01')});
+    EXPECT_EQ(rig.img().ADDR_EVENT, first + 3);
+    EXPECT_EQ(rig.sys->events.COUNT_EVENT(), events);
+    EXPECT_EQ(rig.listRefreshes, 1);
+
+    // An empty packet with no run before it changes only the sequence number.
+    readOnce({QByteArray()});
+    EXPECT_EQ(rig.img().ADDR_EVENT, first + 5);
+    EXPECT_EQ(rig.listRefreshes, 1);
+    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+
+    // An empty packet after full ones ends the run.
+    readOnce({journal.left(128), QByteArray()});
+    EXPECT_EQ(rig.listRefreshes, 2);
+    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+}
+
+// ---------------------------------------------------------------- paged reads
+
+TEST(ExchangePaged, RouterReadPagesAndBound)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answers; // bytes per page; -1: as many as asked
+        int pages;
+        int countRd;
+        bool stored; // the read ended with a table
+    };
+    const Case cases[] = {
+        {"three pages", {128, 128, 50}, 3, 306, true},
+        {"a full table stops at 1000 bytes", {-1, -1, -1, -1, -1, -1, -1, -1, -1}, 8, 1000, true},
+        {"a page past the table is refused", {128, 128, 128, 128, 128, 128, 128, 128}, 8, 896, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeRig rig;
+        FakeWindow router(TFormId::router), indik(TFormId::indik);
+        rig.ex().registerWindow(&router);
+        rig.ex().registerWindow(&indik);
+        ASSERT_TRUE(rig.linked());
+        size_t page = 0;
+        rig.script = [&](const QString& id, const TSimRequest& r) {
+            if (id != QLatin1String("rdRouter"))
+                return ExchangeRig::toSim();
+            const int n = page < c.answers.size() && c.answers[page] >= 0 ? c.answers[page] : r.COUNT;
+            return ExchangeRig::data(counting(n, int(page++)));
+        };
+        rig.ex().aReadRouter();
+        if (c.stored) {
+            ASSERT_TRUE(rig.runUntil([&] { return router.refreshed.contains("rdRouter"); }));
+            EXPECT_EQ(rig.view.leds[TLinkLed::led_read], GRAY_LED);
+        }
+        rig.tick(400);
+        const auto reads = rig.sentWith("rdRouter");
+        ASSERT_EQ(int(reads.size()), c.pages);
+        for (int p = 0; p < c.pages; ++p)
+            EXPECT_EQ(reads[size_t(p)].req.START, p * 256 + 29);
+        EXPECT_EQ(reads.back().req.COUNT, c.pages == 8 ? 104 : 128);
+        EXPECT_EQ(rig.img().COUNT_RD, c.countRd);
+        EXPECT_EQ(router.refreshed.contains("rdRouter"), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(router.status[0], QStringLiteral("Таблица маршрут., объём=%1 байт").arg(c.countRd));
+            EXPECT_EQ(router.status[1], QStringLiteral("Прочитана таблица маршрут. БУК"));
+            EXPECT_EQ(indik.status[1], QStringLiteral("Прочитаны параметры маршрутизации"));
+            EXPECT_EQ(rig.img().BUF_RD[128], char(1));
+        }
+    }
+}
+
+TEST(ExchangePaged, BadlyDecodedRouterTurnsTheReadLampRed)
+{
+    ExchangeRig rig;
+    FakeWindow router(TFormId::router), indik(TFormId::indik);
+    router.decodes = false;
+    rig.ex().registerWindow(&router);
+    rig.ex().registerWindow(&indik);
+    ASSERT_TRUE(rig.linked());
+    rig.ex().aReadRouter();
+    ASSERT_TRUE(rig.runUntil([&] { return router.refreshed.contains("rdRouter"); }));
+    EXPECT_EQ(rig.view.leds[TLinkLed::led_read], RED_LED);
+    EXPECT_FALSE(indik.refreshed.contains("rdRouter"));
+}
+
+TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
+{
+    ExchangeRig rig;
+    FakeWindow tch(TFormId::tch_out);
+    rig.ex().registerWindow(&tch);
+    ASSERT_TRUE(rig.linked());
+    rig.ex().aReadParamTchOut();
+    ASSERT_TRUE(rig.runUntil([&] { return tch.refreshed.contains("rdParamTchPrd"); }));
+    const auto reads = rig.sentWith("rdParamTchPrd");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(std::pair(int(reads[0].req.START), int(reads[0].req.COUNT)), std::pair(20, 128));
+    EXPECT_EQ(std::pair(int(reads[1].req.START), int(reads[1].req.COUNT)), std::pair(276, 20));
+    const QByteArray block = rig.sim.block(2, MOD_PRD_TCH);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAMTCHPRD.B.data()), 148), block);
+    EXPECT_EQ(tch.status[1], QStringLiteral("Прочитаны параметры модуля Tch Prd"));
+
+    // Written back the same way, the second page only after the first is confirmed.
+    const QByteArray edited = block;
+    tch.packs[QStringLiteral("wrParamTchPrd")] = edited;
+    rig.sys->access.setPassed();
+    tch.status.clear();
+    rig.ex().aWriteParamTchOut();
+    ASSERT_TRUE(rig.runUntil([&] { return !tch.status[1].isEmpty(); }));
+    const auto writes = rig.sentWith("wrParamTchPrd");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].req.START, 20);
+    EXPECT_EQ(writes[0].req.DATA, edited.left(128));
+    EXPECT_EQ(writes[1].req.START, 276);
+    EXPECT_EQ(writes[1].req.DATA, edited.mid(128));
+    EXPECT_EQ(tch.status[1], QStringLiteral("Записаны параметры Tch Prd"));
+    EXPECT_EQ(rig.img().COUNT_WR_TCH, 0);
+}
+
+// ---------------------------------------------------------------- paged writes
+
+TEST(ExchangePaged, RouterWritePages)
+{
+    struct Case {
+        int tableBytes;
+        std::vector<std::pair<int, int>> pages; // start, count
+    };
+    const Case cases[] = {
+        {100, {{29, 104}}},
+        {200, {{29, 128}, {285, 76}}},
+        {996, {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 104}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tableBytes);
+        ExchangeRig rig;
+        FakeWindow router(TFormId::router);
+        const QByteArray table = counting(c.tableBytes, 7);
+        router.packs[QStringLiteral("wrRouter")] = table;
+        rig.ex().registerWindow(&router);
+        ASSERT_TRUE(rig.linked());
+        rig.sys->access.setPassed();
+        QStringList texts; // the router window's status at each page sent
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id != QLatin1String("wrRouter"))
+                return ExchangeRig::toSim();
+            texts << router.status[1];
+            return ExchangeRig::data(QByteArray()); // confirmed
+        };
+        rig.ex().aWriteRouter();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.img().COUNT_WR_ROUTER == 0 && !router.status[1].isEmpty() &&
+                                              !rig.sentWith("wrRouter").empty(); }));
+        rig.tick(20);
+        const auto writes = rig.sentWith("wrRouter");
+        ASSERT_EQ(writes.size(), c.pages.size());
+        QByteArray stream;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(int(writes[i].req.START), c.pages[i].first);
+            EXPECT_EQ(int(writes[i].req.COUNT), c.pages[i].second);
+            stream += writes[i].req.DATA;
+        }
+        uint16_t sum = 0;
+        for (char b : table)
+            sum = uint16_t(sum + uint8_t(b));
+        QByteArray want;
+        want.append(char((c.tableBytes + 2) & 0xFF)).append(char((c.tableBytes + 2) >> 8));
+        want += table;
+        want.append(char(sum & 0xFF)).append(char(sum >> 8));
+        EXPECT_EQ(stream.toHex(), want.toHex());
+        // Success is said only after the last page; pages in between say where they were.
+        EXPECT_EQ(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
+        for (size_t i = 1; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], QStringLiteral("запись addr=%1, count=128").arg(c.pages[i - 1].first));
+    }
+}
+
+TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
+{
+    ExchangeRig rig;
+    FakeWindow router(TFormId::router);
+    router.packs[QStringLiteral("wrRouter")] = counting(200);
+    rig.ex().registerWindow(&router);
+    ASSERT_TRUE(rig.linked());
+    rig.sys->access.setPassed();
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        return id == QLatin1String("wrRouter") ? ExchangeRig::silence() : ExchangeRig::toSim();
+    };
+    rig.ex().aWriteRouter();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.view.panel[0] == QStringLiteral("Ошибка 1 : id=wrRouter"); }));
+    rig.tick(300);
+    for (const SentRequest& s : rig.sentWith("wrRouter"))
+        EXPECT_EQ(s.req.START, 29); // the second page never leaves
+    EXPECT_EQ(rig.sentWith("wrRouter").size(), 3u);
+    EXPECT_EQ(router.status[0], QStringLiteral("Ошибка 1 : id=wrRouter"));
+    EXPECT_NE(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
+    EXPECT_EQ(rig.img().COUNT_WR_ROUTER, 0);
+
+    // A later write starts afresh.
+    rig.script = nullptr;
+    rig.ex().aWriteRouter();
+    ASSERT_TRUE(rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
+}
+
+// ---------------------------------------------------------------- read-all
+
+// The stage texts of main panel 1 in order, from the first stage on.
+QStringList stageTexts(const FakeView& v)
+{
+    QStringList out;
+    for (const QString& t : v.panelTexts(1))
+        if (t.startsWith(QStringLiteral("Параметры")) || t.startsWith(QStringLiteral("Контекст")) ||
+            t.startsWith(QStringLiteral("Формуляры")) || t.startsWith(QStringLiteral("БМК")) ||
+            t.startsWith(QStringLiteral("Чтение")) || t.startsWith(QStringLiteral("Запись ЖС")))
+            out << t;
+    return out;
+}
+
+const QStringList UNIT_STAGES = {
+    "Параметры блока БУ", "Параметры ПУИ", "Параметры модуля Вх", "Параметры модуля ОК ПРМ",
+    "Параметры модуля ОК ПРД", "Параметры модуля ОК ПРД послед.", "Параметры модуля ЦК ПРМ",
+    "Параметры модуля ЦК ПРД", "Параметры модуля ЦК ПРД послед.", "Параметры модуля ТЧ ПРМ",
+    "Параметры модуля ТЧ ПРД", "Параметры службы связи", "Контекст прм", "Контекст прд",
+    "Контекст индикации", "Параметры маршрутизации БУК",
+};
+
+TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyChannel)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    rig.ex().ONTIMER2();
+    // The configuration: ВЫХ in slot 0, nothing in 1, РЗ in 2, ТМ in 3, СИГН in
+    // 4, the rest empty; the services use no high-frequency channel.
+    rig.sim.setSlot(4, I_SIGN);
+    TParam p;
+    p.PA_PRM = {CHANNEL_OK1, CHANNEL_DK1, 0, NO_RETRANS, 0};
+    p.PA_PRD = {CHANNEL_OK1, 0, 0, NO_RETRANS, CHANNEL_DK2};
+    p.SETFORMULAR[0] = {I_VIH, 1};
+    p.SETFORMULAR[2] = {I_RZ, 1};
+    p.SETFORMULAR[3] = {I_BCTM, 1};
+    p.SETFORMULAR[4] = {I_SIGN, 1};
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        return id == QLatin1String("rdParam") ? ExchangeRig::data(recordBytes(p)) : ExchangeRig::toSim();
+    };
+    rig.sent.clear();
+    rig.ex().aReadParamAll();
+    EXPECT_TRUE(rig.view.busy);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }));
+    EXPECT_EQ(rig.archiveSaves, 1);
+    EXPECT_EQ(rig.eventSaves, 0);
+    EXPECT_FALSE(rig.view.busy);
+    EXPECT_FALSE(rig.img().FLAG_SAVE_PARAM);
+    const QStringList slotStages = {QStringLiteral("Параметры блока ВЫХ1"), QStringLiteral("Параметры блока СИГН")};
+    EXPECT_EQ(stageTexts(rig.view), UNIT_STAGES + slotStages);
+    for (const SentRequest& s : rig.sent) {
+        EXPECT_NE(s.req.STATION, 3) << s.id.toStdString();
+        EXPECT_TRUE(s.req.STATION < 16 || s.req.STATION == 32 || s.req.STATION == 36) << s.id.toStdString();
+    }
+    EXPECT_EQ(rig.sentWith("rdParam_out").size(), 1u);
+    EXPECT_EQ(rig.sentWith("rdParam_sign").size(), 1u);
+    // Slot 0 has its own copy of the ВЫХ records.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT1.B.data()), 30),
+              rig.sim.block(32, 0).left(30));
+}
+
+// A stage whose request goes unanswered ends the sequence and says where.
+TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
+{
+    struct Case {
+        const char* silent;
+        const char* stage;
+        int sends; // how often the silent request left (repeats and stage retries)
+    };
+    const Case cases[] = {
+        {"rdParamVh", "Параметры модуля Вх", 3},
+        {"rdRouter", "Параметры маршрутизации БУК", 3},
+        {"rdParam_in", "Параметры блока ВХ2", 3},
+        {"rdParam_boi_2", "Параметры блока БОИ", 3},
+        {"rdContext_bmk", "Контекст БМК", 3},
+        {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silent);
+        ExchangeRig rig;
+        ASSERT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        const QString silent = QLatin1String(c.silent);
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            return id == silent ? ExchangeRig::silence() : ExchangeRig::toSim();
+        };
+        rig.ex().aReadParamAll();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }, 100000));
+        EXPECT_EQ(rig.view.panel[1], QStringLiteral("Чтение прервано: ") + QString::fromUtf8(c.stage));
+        EXPECT_EQ(int(rig.sentWith(silent).size()), c.sends);
+        EXPECT_EQ(rig.archiveSaves, 0);
+        EXPECT_FALSE(rig.view.busy);
+        EXPECT_FALSE(rig.img().FLAG_SAVE_PARAM);
+        // Nothing of the sequence follows.
+        const size_t before = rig.sent.size();
+        rig.tick(300);
+        for (size_t i = before; i < rig.sent.size(); ++i)
+            EXPECT_TRUE(rig.sent[i].id.startsWith(QStringLiteral("rdContext")) ||
+                        QStringList({"rdJKI", "rdVerPui", "rdRevPui", "rdRevBu", "rdFormular", "rdParam"}).contains(rig.sent[i].id))
+                << rig.sent[i].id.toStdString();
+    }
+}
+
+TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
+{
+    ExchangeRig rig;
+    // The window and identifier of each control-unit stage, in stage order.
+    FakeWindow param(TFormId::param), vh(TFormId::vh), okIn(TFormId::ok_in), okOut(TFormId::ok_out),
+        dkIn(TFormId::dk_in), dkOut(TFormId::dk_out), tchIn(TFormId::tch_in), tchOut(TFormId::tch_out),
+        kd(TFormId::kd), indik(TFormId::indik), router(TFormId::router);
+    const std::vector<std::pair<FakeWindow*, const char*>> stageReads = {
+        {&param, "rdParam"}, {&param, "rdParamPui"}, {&vh, "rdParamVh"}, {&okIn, "rdParamOKPrm"},
+        {&okOut, "rdParamOKPrd"}, {&okOut, "rdParamOkSerPrd"}, {&dkIn, "rdParamDsPrm"}, {&dkOut, "rdParamDsPrd"},
+        {&dkOut, "rdParamDsSerPrd"}, {&tchIn, "rdParamTchPrm"}, {&tchOut, "rdParamTchPrd"}, {&kd, "rdParamKd"},
+        {&indik, "rdContextPrm"}, {&indik, "rdContextPrd"}, {&indik, "rdIndik"}, {&router, "rdRouter"},
+    };
+    for (FakeWindow* w : {&param, &vh, &okIn, &okOut, &dkIn, &dkOut, &tchIn, &tchOut, &kd, &indik, &router})
+        rig.ex().registerWindow(w);
+    ASSERT_TRUE(rig.linked());
+    rig.ex().ONTIMER2();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    for (const auto& [w, id] : stageReads)
+        w->refreshed.clear();
+    rig.sent.clear();
+
+    // A stage is announced only once the stage before it has its answer.
+    QStringList early;
+    rig.view.onText = [&](int panel, const QString& text) {
+        const qsizetype stage = panel == 1 ? UNIT_STAGES.indexOf(text) : -1;
+        if (stage > 0 && !stageReads[size_t(stage - 1)].first->refreshed.contains(stageReads[size_t(stage - 1)].second))
+            early << text;
+    };
+    bool injected = false;
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        // While the optical receiver's stage waits, the user reads that block
+        // once more: its second answer arrives in a later stage.
+        if (id == QLatin1String("rdParamOKPrm") && !injected) {
+            injected = true;
+            rig.ex().READ_BLOCK(QStringLiteral("rdParamOKPrm"));
+        }
+        return ExchangeRig::toSim();
+    };
+    rig.ex().aReadParamAll();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }, 100000));
+    ASSERT_TRUE(injected);
+    EXPECT_EQ(rig.sentWith("rdParamOKPrm").size(), 2u);
+    EXPECT_TRUE(early.isEmpty()) << early.join(", ").toStdString();
+    EXPECT_EQ(stageTexts(rig.view).mid(0, UNIT_STAGES.size()), UNIT_STAGES);
+    for (const auto& [w, id] : stageReads)
+        if (QLatin1String(id) != QLatin1String("rdParamOKPrm") && QLatin1String(id) != QLatin1String("rdParamTchPrd") &&
+            QLatin1String(id) != QLatin1String("rdRouter") && QLatin1String(id) != QLatin1String("rdContextPrm"))
+            EXPECT_EQ(rig.sentWith(id).size(), 1u) << id;
+    EXPECT_EQ(rig.archiveSaves, 1);
+}
+
+TEST(ExchangeReadAll, AnEmptyJournalEndsTheJournalStages)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    rig.ex().ONTIMER2();
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        return id == QLatin1String("rdEventBuf") ? ExchangeRig::data(QByteArray()) : ExchangeRig::toSim();
+    };
+    rig.ex().aReadEventAll();
+    EXPECT_TRUE(rig.img().FLAG_SAVE_EVENT);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }));
+    EXPECT_EQ(rig.eventSaves, 1);
+    // The terminal is told to send only new entries again.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("wrEventTail").size() == 2; }));
+    const auto tails = rig.sentWith("wrEventTail");
+    EXPECT_EQ(tails[0].req.DATA, QByteArray("\xFE\x0D\x01", 3));
+    EXPECT_EQ(tails[1].req.DATA, QByteArray("\xFE\x0D\x00", 3));
+    EXPECT_EQ(stageTexts(rig.view), QStringList({"Чтение событий из ПРЦ", "Запись ЖС выполнена"}));
+    EXPECT_FALSE(rig.img().FLAG_SAVE_EVENT);
+    EXPECT_FALSE(rig.view.busy);
+}
+
+// The save prompt once per run, then a whole save-everything run.
+TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
+{
+    ExchangeRig rig;
+    FakeWindow events(TFormId::event);
+    rig.ex().registerWindow(&events);
+    ASSERT_TRUE(rig.linked());
+    rig.prompter.textAnswers.push_back(QStringLiteral("SN-77"));
+    rig.prompter.okCancel.push_back(true);
+    rig.ex().ONTIMER2();
+    EXPECT_EQ(rig.prompter.questions,
+              QStringList({QStringLiteral("Пользователь  | Введите серийный номер"),
+                           QStringLiteral("Cерийный номер : SN-77 | Сохранить параметры и события в ZIP файл?")}));
+    EXPECT_EQ(rig.img().SDEVNUM, QStringLiteral("SN-77"));
+    EXPECT_TRUE(rig.img().FLAG_NEED_SAVE_ALL);
+
+    bool imageComplete = false;
+    int journalEntries = -1;
+    rig.onArchiveSave = [&] {
+        const TDeviceImage& d = rig.img();
+        auto raw = [](const auto& rec, int n) { return QByteArray(reinterpret_cast<const char*>(rec.B.data()), n); };
+        EXPECT_TRUE(d.FLAG_SAVE_ALL);
+        EXPECT_EQ(d.FOLDERDATETIME, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)));
+        EXPECT_EQ(d.PARAM_.TRESTART, 10);
+        EXPECT_EQ(raw(d.PARAMTCHPRD, 148), rig.sim.block(2, MOD_PRD_TCH));
+        EXPECT_EQ(raw(d.PARAMDSPRM, 43), rig.sim.block(2, MOD_PRM_DK));
+        EXPECT_GT(d.COUNT_RD, 0);
+        EXPECT_EQ(d.COUNT_WR_ROUTER, d.COUNT_RD);
+        // Rack: ВЫХ in slot 0, ВХ in 1, ВХ16 in 2 into their own copies, БОИ, SDH, СИГН.
+        EXPECT_EQ(raw(d.PARAM_OUT1, 30), rig.sim.block(32, 0).left(30));
+        EXPECT_EQ(raw(d.PARAM_IN2, 30), rig.sim.block(33, 0).left(30));
+        EXPECT_EQ(raw(d.PARAM_IN16_3, 34), rig.sim.block(34, 0).left(34));
+        EXPECT_EQ(raw(d.CONTEXT_OUT1, 13), rig.sim.ram(32, 0, 13));
+        EXPECT_EQ(raw(d.PARAM_SDH, 22), rig.sim.block(37, 0).left(22));
+        EXPECT_EQ(raw(d.CONTEXT_SIGN, 9), rig.sim.ram(39, 0, 9));
+        EXPECT_NE(raw(d.PARAM_BOI1, 128), QByteArray(128, '\0'));
+        EXPECT_NE(raw(d.PARAM_BOI2, 128), QByteArray(128, '\0'));
+        // The auxiliary module and its blocks.
+        EXPECT_EQ(raw(d.CONTEXT_BMK, 40), rig.sim.ram(3, 0, 40));
+        EXPECT_EQ(raw(d.PARAM_BMK_PRM, 12), rig.sim.block(3, MOD_BMK_PRM).left(12));
+        EXPECT_EQ(d.PARAM_BMK.TRESTART, 10);
+        EXPECT_NE(d.FORMULARS_BMK, TFormulars());
+        imageComplete = true;
+    };
+    rig.onEventSave = [&] {
+        EXPECT_TRUE(rig.img().FLAG_SAVE_ALL);
+        journalEntries = rig.sys->events.COUNT_EVENT();
+    };
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_SAVE_ALL; }));
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.img().FLAG_SAVE_ALL; }, 200000));
+    EXPECT_EQ(rig.archiveSaves, 1);
+    EXPECT_EQ(rig.eventSaves, 1);
+    EXPECT_TRUE(imageComplete);
+    EXPECT_EQ(journalEntries, int(rig.sim.events().size()));
+    EXPECT_EQ(rig.img().STAGE_REQ, ST_NONE);
+    EXPECT_EQ(rig.view.label, QStringLiteral("100%"));
+    EXPECT_FALSE(rig.view.busy);
+    EXPECT_EQ(rig.view.filesTrees, 1);
+    EXPECT_EQ(events.eventChoice, 0);
+    EXPECT_FALSE(rig.img().FLAG_NEED_SAVE_ALL);
+
+    // The prompt belongs to the first connection of the run only.
+    EXPECT_TRUE(rig.img().FLAG_CANCELED_SAVE_ALL);
+    EXPECT_EQ(rig.view.promptTimers, 1);
+}
+
+} // namespace
