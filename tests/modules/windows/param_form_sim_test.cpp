@@ -1,0 +1,50 @@
+// The configuration window on the real controller, against the in-process
+// simulator: read the configuration, change a slot's module type, write it,
+// read it back.
+#include "modules/windows/param_form.h"
+#include "exchange/exchange_rig.h"
+#include <QAction>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
+{
+    ExchangeRig rig;
+    Tparam_form form(rig.img(), rig.sys->listing);
+    rig.ex().registerWindow(&form);
+    QObject::connect(&form, &Tparam_form::actionRequested, [&rig](const QString& a) {
+        if (a == QLatin1String("aWriteParam"))
+            rig.ex().aWriteParam();
+        else if (a == QLatin1String("aReadParam"))
+            rig.ex().aReadParam();
+    });
+    ASSERT_TRUE(rig.linked());
+    rig.sys->access.setPassed(); // the write takes the terminal out of work without a question
+    // The first context of a connection reads the configuration.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    EXPECT_EQ(form.statusText(1), "Прочитаны параметры БУ");
+    const QByteArray before = rig.sim.block(STATION_BU, SUPERVIZOR);
+
+    auto* slot5 = form.findChild<QComboBox*>("cbSlot4_tip");
+    ASSERT_NE(slot5, nullptr);
+    slot5->setCurrentIndex(slot5->findText("ЦК SDH"));
+    EXPECT_EQ(rig.img().PARAM_.SETFORMULAR[4].TIP, I_SDH);
+
+    form.action("aWriteParam")->trigger();
+    ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == "Записаны параметры БУ"; }));
+    ASSERT_FALSE(rig.sentWith("wrSetIdle").empty()) << "taken out of work first";
+    TParam sent = rig.img().PARAM_; // what the window packed
+    const QByteArray expected = paramBlock(sent);
+    const QByteArray stored = rig.sim.block(STATION_BU, SUPERVIZOR);
+    EXPECT_EQ(stored.toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(stored[22 + 2 * 4], char(I_SDH));
+    EXPECT_NE(stored, before);
+
+    rig.img().PARAM_ = TParam{};
+    form.setStatusText(1, {});
+    form.action("aReadParam")->trigger();
+    ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == "Прочитаны параметры БУ"; }));
+    TParam readBack = rig.img().PARAM_;
+    EXPECT_EQ(paramBlock(readBack).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(slot5->currentText(), "ЦК SDH");
+}

@@ -1,0 +1,205 @@
+// largon-sim: a simulated terminal for development and demonstrations. It
+// serves one terminal over TCP and, on request, over a pseudo-terminal that a
+// program opens as its serial port.
+#include "sim_server.h"
+#include "sim_terminal.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+// SIGINT and SIGTERM end the event loop through a pipe, so the state is
+// dumped and the pseudo-terminal's link removed on the way out.
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+void say(const QString& text) {
+    std::fprintf(stderr, "largon-sim: %s\n", text.toLocal8Bit().constData());
+}
+
+// A positive count option; 0 when absent.
+bool countOption(const QCommandLineParser& p, const QString& name, int* out) {
+    if (!p.isSet(name))
+        return true;
+    bool ok = false;
+    *out = p.value(name).toInt(&ok);
+    if (!ok || *out < 0) {
+        say(QStringLiteral("--%1 needs a whole number of 0 or more").arg(name));
+        return false;
+    }
+    return true;
+}
+
+// "STATION:FUNCTION:START", numbers in decimal or 0x hexadecimal.
+bool parseRequestKey(const QString& text, TSimRequestKey* key) {
+    const QStringList parts = text.split(':');
+    if (parts.size() != 3)
+        return false;
+    bool ok[3];
+    const uint st = parts[0].toUInt(&ok[0], 0), fn = parts[1].toUInt(&ok[1], 0), start = parts[2].toUInt(&ok[2], 0);
+    if (!ok[0] || !ok[1] || !ok[2] || st > 255 || fn > 255 || start > 0xFFFF)
+        return false;
+    *key = {uint8_t(st), uint8_t(fn), uint16_t(start)};
+    return true;
+}
+
+const char* const DESCRIPTION = R"(Simulated terminal: answers the program's requests like a real terminal with
+its control unit (station 2), front panel (1), auxiliary command module (3) and
+its blocks (16, 17, 18), and the interface blocks of its rack (32 + slot; the
+rack holds ВЫХ, ВХ, ВХ16, БОИ, ЦК SDH and СИГН in slots 1, 2, 3, 5, 6 and 8).
+Stations with no block fitted stay silent.
+
+Reads return the bytes asked for. Writes are answered with an empty answer
+(data length 0) once stored. A settings block written with a wrong checksum
+word, a clock that is no valid date or a malformed mode command is NOT stored
+and gets NO answer, so the program repeats it and then reports the failure;
+the reason is printed on stderr. Mode commands (FE 0D mask) set the modes of
+the services in the mask; a journal command FE 0D 1 replays the whole journal.
+A new journal entry appears every few seconds.
+
+Fault options take N as "every Nth" (0: off).)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("largon-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
+    p.addHelpOption();
+    p.addOptions({
+        {"tcp", "Serve over TCP at ADDRESS:PORT (default 127.0.0.1:7778).", "address:port",
+         "127.0.0.1:7778"},
+        {"no-tcp", "Do not serve over TCP (with --pty)."},
+        {"pty", "Serve on a pseudo-terminal in raw mode, with a symbolic link PATH to its "
+                "device; the link is removed on exit.", "path"},
+        {"state", "Load the initial state (memories, rack, journal) from a JSON FILE as "
+                  "written by --dump.", "file"},
+        {"dump", "Write the state to a JSON FILE on exit (SIGINT, SIGTERM).", "file"},
+        {"event-period", "Milliseconds of terminal time between new journal entries "
+                         "(default 3000; 0: none).", "ms"},
+        {"silence-every", "Leave every Nth request unanswered.", "n"},
+        {"silence", "Never answer the request STATION:FUNCTION:START (e.g. 2:74:16).",
+         "station:function:start"},
+        {"bad-crc-every", "Send every Nth answer with a wrong checksum.", "n"},
+        {"oversize-every", "Make every Nth answer longer than asked (announced and sent).", "n"},
+        {"oversize-extra", "Bytes added to an oversize answer (default 16).", "bytes"},
+        {"stray", "Send this many junk bytes (FF) before every answer.", "bytes"},
+        {"chunk", "Write answers in pieces of this many bytes.", "bytes"},
+        {"chunk-delay", "Milliseconds between the pieces of an answer (default 0).", "ms"},
+        {"drop-after", "Close a TCP connection after N requests (the client may connect again).", "n"},
+        {"quiet", "Do not report refused requests and injected faults on stderr."},
+    });
+    p.process(app);
+
+    // The terminal's clock shows the workstation's local time.
+    TSimTerminal terminal({}, QDateTime::currentMSecsSinceEpoch() +
+                                  qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000);
+    if (!p.isSet("quiet"))
+        terminal.setLog(say);
+
+    TSimFaults f;
+    int period = 3000;
+    if (!countOption(p, "silence-every", &f.SILENCE_EVERY) || !countOption(p, "bad-crc-every", &f.BAD_CRC_EVERY) ||
+        !countOption(p, "oversize-every", &f.OVERSIZE_EVERY) || !countOption(p, "stray", &f.STRAY_BYTES) ||
+        !countOption(p, "chunk", &f.CHUNK_SIZE) || !countOption(p, "chunk-delay", &f.CHUNK_DELAY_MS) ||
+        !countOption(p, "drop-after", &f.DROP_AFTER) || !countOption(p, "event-period", &period))
+        return 2;
+    if (p.isSet("oversize-extra") && (!countOption(p, "oversize-extra", &f.OVERSIZE_EXTRA) || f.OVERSIZE_EXTRA == 0)) {
+        say(QStringLiteral("--oversize-extra needs a positive number"));
+        return 2;
+    }
+    if (p.isSet("event-period"))
+        terminal.setEventPeriod(period);
+    if (p.isSet("silence")) {
+        TSimRequestKey key;
+        if (!parseRequestKey(p.value("silence"), &key)) {
+            say(QStringLiteral("--silence needs STATION:FUNCTION:START"));
+            return 2;
+        }
+        f.SILENCE_REQ = key;
+    }
+    terminal.setFaults(f);
+
+    if (p.isSet("state")) {
+        QFile file(p.value("state"));
+        QJsonParseError perr{};
+        QString why;
+        if (!file.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+            return 1;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
+        if (!doc.isObject()) {
+            say(QStringLiteral("%1 is not a JSON object: %2").arg(file.fileName(), perr.errorString()));
+            return 1;
+        }
+        if (!terminal.loadState(doc.object(), &why)) {
+            say(QStringLiteral("%1: %2").arg(file.fileName(), why));
+            return 1;
+        }
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        say(QStringLiteral("cannot set up signal handling"));
+        return 1;
+    }
+    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    TSimTcpServer tcp(terminal);
+    if (!p.isSet("no-tcp")) {
+        const QString where = p.value("tcp");
+        const int colon = where.lastIndexOf(':');
+        bool ok = false;
+        const uint port = where.mid(colon + 1).toUInt(&ok);
+        const QHostAddress address(where.left(colon));
+        QString why;
+        if (colon < 0 || !ok || port > 65535 || address.isNull()) {
+            say(QStringLiteral("--tcp needs ADDRESS:PORT, e.g. 127.0.0.1:7778"));
+            return 2;
+        }
+        if (!tcp.listen(address, quint16(port), &why)) {
+            say(QStringLiteral("cannot listen on %1: %2").arg(where, why));
+            return 1;
+        }
+        say(QStringLiteral("serving on TCP %1:%2").arg(address.toString()).arg(tcp.port()));
+    }
+    TSimPtyServer pty(terminal);
+    if (p.isSet("pty")) {
+        QString why;
+        if (!pty.open(p.value("pty"), &why)) {
+            say(why);
+            return 1;
+        }
+        say(QStringLiteral("serving on %1 (%2)").arg(p.value("pty"), pty.slaveName()));
+    }
+
+    const int rc = app.exec();
+
+    if (p.isSet("dump")) {
+        QFile file(p.value("dump"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(terminal.saveState()).toJson()) < 0) {
+            say(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+            return 1;
+        }
+        say(QStringLiteral("state written to %1").arg(file.fileName()));
+    }
+    return rc;
+}

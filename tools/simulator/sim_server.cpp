@@ -1,0 +1,203 @@
+#include "sim_server.h"
+#include "sim_terminal.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// TSimLine
+
+TSimLine::TSimLine(TSimTerminal& terminal, TWriter write, std::function<void()> drop, QObject* parent)
+    : QObject(parent), terminal_(terminal), write_(std::move(write)), drop_(std::move(drop)) {}
+
+void TSimLine::received(const QByteArray& bytes) {
+    if (dropAfterWrite_) // the line is being dropped: nothing more is taken
+        return;
+    frames_.append(bytes);
+    while (std::optional<QByteArray> frame = frames_.takeFrame()) {
+        ++requests_;
+        const QByteArray answer = terminal_.handleFrame(*frame);
+        if (!answer.isEmpty())
+            queueAnswer(answer);
+        const int dropAfter = terminal_.faults().DROP_AFTER;
+        if (dropAfter > 0 && requests_ >= dropAfter && drop_) {
+            dropAfterWrite_ = true;
+            if (!writing_)
+                writeNext();
+            return;
+        }
+    }
+}
+
+// An answer goes out whole, or in pieces of CHUNK_SIZE bytes: the first at
+// once, each further one CHUNK_DELAY_MS later (0: on the next pass of the
+// event loop, so the master still sees it arrive in parts).
+void TSimLine::queueAnswer(const QByteArray& answer) {
+    const int chunk = terminal_.faults().CHUNK_SIZE;
+    if (chunk <= 0)
+        pieces_.push_back(answer);
+    else
+        for (int i = 0; i < answer.size(); i += chunk)
+            pieces_.push_back(answer.mid(i, chunk));
+    if (!writing_)
+        writeNext();
+}
+
+void TSimLine::writeNext() {
+    writing_ = false;
+    if (!pieces_.empty()) {
+        write_(pieces_.front());
+        pieces_.pop_front();
+    }
+    if (!pieces_.empty()) {
+        writing_ = true;
+        QTimer::singleShot(std::max(terminal_.faults().CHUNK_DELAY_MS, 0), this, &TSimLine::writeNext);
+        return;
+    }
+    if (dropAfterWrite_ && drop_)
+        drop_();
+}
+
+// ---------------------------------------------------------------------------
+// TSimTcpServer
+
+TSimTcpServer::TSimTcpServer(TSimTerminal& terminal, QObject* parent)
+    : QObject(parent), terminal_(terminal), server_(new QTcpServer(this)) {
+    connect(server_, &QTcpServer::newConnection, this, &TSimTcpServer::accept);
+}
+
+TSimTcpServer::~TSimTcpServer() = default;
+
+bool TSimTcpServer::listen(const QHostAddress& address, quint16 port, QString* error) {
+    if (server_->listen(address, port))
+        return true;
+    if (error)
+        *error = server_->errorString();
+    return false;
+}
+
+quint16 TSimTcpServer::port() const { return server_->serverPort(); }
+
+void TSimTcpServer::accept() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        ++connections_;
+        // Small answers and pieces go out at once instead of waiting for the
+        // client's acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto* line = new TSimLine(
+            terminal_,
+            [socket](const QByteArray& b) {
+                socket->write(b);
+                socket->flush();
+            },
+            [socket] { socket->disconnectFromHost(); }, socket);
+        connect(socket, &QTcpSocket::readyRead, line, [socket, line] { line->received(socket->readAll()); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TSimPtyServer
+
+TSimPtyServer::TSimPtyServer(TSimTerminal& terminal, QObject* parent) : QObject(parent), terminal_(terminal) {}
+
+TSimPtyServer::~TSimPtyServer() {
+    delete notifier_;
+    if (!linkPath_.isEmpty() && QFileInfo(linkPath_).isSymLink() &&
+        QFile::symLinkTarget(linkPath_) == slaveName_)
+        QFile::remove(linkPath_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+bool TSimPtyServer::open(const QString& linkPath, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    };
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0)
+        return fail(QStringLiteral("cannot open a pseudo-terminal"));
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0)
+        return fail(QStringLiteral("cannot unlock the pseudo-terminal"));
+    const char* name = ptsname(master_);
+    if (!name)
+        return fail(QStringLiteral("the pseudo-terminal has no slave"));
+    slaveName_ = QString::fromLocal8Bit(name);
+    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0)
+        return fail(QStringLiteral("cannot open ") + slaveName_);
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0)
+        return fail(QStringLiteral("cannot read the line settings"));
+    cfmakeraw(&t);
+    if (tcsetattr(slave_, TCSANOW, &t) != 0)
+        return fail(QStringLiteral("cannot set raw mode"));
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    if (!linkPath.isEmpty()) {
+        const QFileInfo fi(linkPath);
+        if (fi.isSymLink())
+            QFile::remove(linkPath); // a link left behind by an earlier run
+        else if (fi.exists()) {
+            errno = EEXIST;
+            return fail(linkPath + QStringLiteral(" exists and is not a symbolic link"));
+        }
+        if (::symlink(name, QFile::encodeName(linkPath).constData()) != 0)
+            return fail(QStringLiteral("cannot make the link ") + linkPath);
+        linkPath_ = linkPath;
+    }
+    line_ = new TSimLine(terminal_, [this](const QByteArray& b) { writeMaster(b); }, {}, this);
+    notifier_ = new QSocketNotifier(qintptr(master_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TSimPtyServer::readMaster);
+    return true;
+}
+
+void TSimPtyServer::readMaster() {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+            line_->received(QByteArray(buf, int(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return; // EAGAIN: all read
+    }
+}
+
+void TSimPtyServer::writeMaster(const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    int stalls = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(master_, p, size_t(left));
+        if (n > 0) {
+            p += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && ++stalls <= 20) { // the slave's input is full: wait a little
+            pollfd pfd{master_, POLLOUT, 0};
+            ::poll(&pfd, 1, 100);
+            continue;
+        }
+        return; // the answer is lost, as on a broken line
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Puts the simulated terminal on a line: a TCP server and a pseudo-terminal.
+// Both run on the event loop of the thread that creates them (the program's,
+// or a test's), cut request frames out of the byte stream and write the
+// model's answers back, applying the line faults: answers in small pieces
+// with pauses, and (TCP) a connection dropped after a number of requests.
+#include "sim_frames.h"
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+class TSimTerminal;
+
+// One master's byte stream: frames in, answers out.
+class TSimLine : public QObject {
+    Q_OBJECT
+public:
+    using TWriter = std::function<void(const QByteArray&)>;
+    // write puts bytes on the line; drop closes it (nothing for a line that
+    // cannot be closed).
+    TSimLine(TSimTerminal& terminal, TWriter write, std::function<void()> drop, QObject* parent = nullptr);
+
+    void received(const QByteArray& bytes);
+    int requests() const { return requests_; }
+
+private:
+    void queueAnswer(const QByteArray& answer);
+    void writeNext();
+
+    TSimTerminal& terminal_;
+    TWriter write_;
+    std::function<void()> drop_;
+    TSimFrameAssembler frames_;
+    std::deque<QByteArray> pieces_; // answer pieces waiting for their turn
+    bool writing_ = false;          // a delayed piece is scheduled
+    bool dropAfterWrite_ = false;
+    int requests_ = 0;
+};
+
+// Serves the terminal to any number of TCP clients.
+class TSimTcpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TSimTcpServer(TSimTerminal& terminal, QObject* parent = nullptr);
+    ~TSimTcpServer() override;
+    // Port 0 picks a free port (see port()). False with the reason on failure.
+    bool listen(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const;
+    int connections() const { return connections_; }
+
+private:
+    void accept();
+
+    TSimTerminal& terminal_;
+    QTcpServer* server_;
+    int connections_ = 0;
+};
+
+// Serves the terminal on a pseudo-terminal: the slave side is put in raw mode
+// and a symbolic link at the given path points to it, for a program that
+// opens it as a serial port. The link is removed when the server goes.
+class TSimPtyServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TSimPtyServer(TSimTerminal& terminal, QObject* parent = nullptr);
+    ~TSimPtyServer() override;
+    // linkPath may be empty (no link is made). False with the reason on failure.
+    bool open(const QString& linkPath, QString* error);
+    // The slave device, e.g. "/dev/pts/4".
+    QString slaveName() const { return slaveName_; }
+
+private:
+    void readMaster();
+    void writeMaster(const QByteArray& bytes);
+
+    TSimTerminal& terminal_;
+    int master_ = -1;
+    int slave_ = -1; // kept open so the line survives clients that come and go
+    QString slaveName_;
+    QString linkPath_;
+    QSocketNotifier* notifier_ = nullptr;
+    TSimLine* line_ = nullptr;
+};
