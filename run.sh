@@ -16,5 +16,10 @@ fi
 ./build/tools/simulator/largon-sim --tcp 127.0.0.1:7778 &
 SIM=$!
 trap 'kill $SIM 2>/dev/null || true' EXIT
-sleep 0.5
+# Wait (at most 5 s) until the simulator listens, so the first connect finds it.
+for _ in $(seq 50); do
+  (exec 3<>/dev/tcp/127.0.0.1/7778) 2>/dev/null && break
+  kill -0 "$SIM" 2>/dev/null || { echo "largon-sim did not start" >&2; exit 1; }
+  sleep 0.1
+done
 ./build/src/largon --home "$HOME_DIR" --tcp 127.0.0.1:7778

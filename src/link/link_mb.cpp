@@ -661,7 +661,9 @@ TLink_mb::Step TLink_mb::STEP(int& end) {
             skipTo(j);
         const uint8_t b = buf[i];
         FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        if ((b & MASK_FUNC) != e.CODE_FUNC && e.MODE != moSys) {
+        // Bit 7 is the exception flag; codes of 128 and above carry it in the
+        // request too, so both sides are compared without it.
+        if ((b & MASK_FUNC) != (e.CODE_FUNC & MASK_FUNC) && e.MODE != moSys) {
             SET_ERROR(IN_FUNC);
             return Step::Error;
         }

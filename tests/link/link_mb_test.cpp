@@ -759,3 +759,17 @@ TEST(LinkSetup, RefusedPortNamesAreErrorValues) {
 }
 
 } // namespace
+
+// Function codes of 128 and above (the amplifier coefficient requests) have
+// bit 7 set in the request itself; their answers must still be accepted.
+TEST_F(LinkTest, AnswersToFunctionCodesAbove127AreAccepted) {
+    for (int func : {144, 146, 148}) {
+        SCOPED_TRACE(func);
+        link.CLEARREQ();
+        answered.clear();
+        link.WRITE_REQ(read("rdCoef", 16, uint8_t(func)));
+        tickUntilAnswered();
+        EXPECT_EQ(answered.size(), 1u);
+        EXPECT_EQ(errors, 0);
+    }
+}

@@ -1,0 +1,131 @@
+// The largon program: reads its options, creates the run's shared state and
+// every window in the fixed order (the main window first), connects to the
+// terminal and runs the event loop until the main window is closed.
+#include "events/windows/event_form.h"
+#include "exchange/system.h"
+#include "exchange/windows/files_branch.h"
+#include "exchange/windows/main_form.h"
+#include "ident/windows/prompter.h"
+#include "link/rs232port.h"
+#include "model/windows/list_form.h"
+#include "modules/windows/param_form.h"
+#include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// The folder with "config.ini", "serial.ini" and "Files/": the program's own
+// folder when it may be written, else the user's configuration folder.
+QString defaultHome()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (QFileInfo(dir).isWritable())
+        return dir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QStringList serialPorts()
+{
+    return RS232NAMESLISTSYSTEM(true).split(QRegularExpression(QStringLiteral("[\\s,;]+")),
+                                            Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LargonLinux"));
+    QApplication::setOrganizationName(QStringLiteral("LargonLinux"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Configures and monitors the communication terminal over a serial port or TCP."));
+    p.addHelpOption();
+    p.addOptions({
+        {"tcp", "Connect over TCP to HOST:PORT for this run (e.g. 127.0.0.1:7778).", "host:port"},
+        {"port", "Connect to the serial port DEVICE for this run (e.g. ttyUSB0 or /dev/ttyUSB0).",
+         "device"},
+        {"home", "The folder holding config.ini, serial.ini and Files/ (default: the program's "
+                 "folder when writable, else the user's configuration folder).",
+         "dir"},
+        {"screenshot", "Debugging aid: save a picture of the main window to FILE after SECONDS "
+                       "(--screenshot-delay, default 5) and quit.",
+         "file"},
+        {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
+    });
+    p.process(app);
+
+    QString error;
+    const auto choice = parseLinkChoice(app.arguments(), &error);
+    if (!choice) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    const QString home = p.isSet("home") ? p.value("home") : defaultHome();
+    if (!QDir().mkpath(home)) {
+        std::fprintf(stderr, "Cannot create the folder %s\n", qPrintable(home));
+        return 2;
+    }
+
+    TSystem sys(QDir(home).absolutePath());
+    TDialogPrompter prompter;
+    sys.exchange.setPrompter(&prompter);
+    sys.exchange.setPortList(serialPorts());
+
+    // The windows, created once in their fixed order; each lives for the whole run.
+    Tmain_form mainForm(sys, prompter);
+    prompter.setParent(&mainForm);
+    sys.exchange.setView(&mainForm);
+    installFilesBranch(mainForm, sys, prompter);
+    mainForm.SHOWTREE();
+
+    Tparam_form paramForm(sys.image, sys.listing);
+    sys.exchange.registerWindow(&paramForm);
+    mainForm.setModuleWindow(TFormId::param, &paramForm);
+    QObject::connect(&paramForm, &Tparam_form::actionRequested, &mainForm, &Tmain_form::runAction);
+    QObject::connect(&paramForm, &Tparam_form::slotTypeChanged, &mainForm, [&] { mainForm.REFRESH_FORMULARS(); });
+    QObject::connect(&paramForm, &Tparam_form::versionsChanged, &mainForm, [&] { mainForm.refreshVersions(); });
+    QObject::connect(&mainForm, &Tmain_form::actionsUpdated, &paramForm, [&] {
+        paramForm.updateActions([&](const QString& name) { return mainForm.actionEnabled(name); });
+    });
+
+    Tevent_form eventForm(sys); // registers itself with the controller
+    eventForm.setMainView(&mainForm);
+    mainForm.setModuleWindow(TFormId::event, &eventForm);
+    mainForm.setHandler(QStringLiteral("aFileLoadEvent"), [&] {
+        if (QAction* a = eventForm.action(QStringLiteral("aFileLoadEvent")))
+            a->trigger();
+    });
+
+    Tlist_form listForm(sys.image, sys.listing, sys.filesDir());
+    sys.exchange.registerWindow(&listForm);
+    mainForm.setModuleWindow(TFormId::list, &listForm);
+
+    mainForm.show();
+    sys.exchange.START(*choice);
+    mainForm.afterStart();
+
+    if (p.isSet("screenshot")) {
+        const QString file = p.value("screenshot");
+        QTimer::singleShot(p.value("screenshot-delay").toInt() * 1000, &mainForm, [&mainForm, file] {
+            if (!mainForm.grab().save(file))
+                std::fprintf(stderr, "Cannot write %s\n", qPrintable(file));
+            mainForm.close();
+        });
+    }
+    const int rc = app.exec();
+    // The controller outlives the windows: it must not call them any more.
+    sys.exchange.unregisterWindow(&paramForm);
+    sys.exchange.unregisterWindow(&listForm);
+    sys.exchange.setView(nullptr);
+    sys.exchange.setPrompter(nullptr);
+    return rc;
+}
