@@ -203,10 +203,13 @@ TEST_F(SimTerminal, ModeCommandsFollowTheServiceMask) {
         std::array<uint8_t, 5> modes;
     };
     const Case cases[] = {
-        {"wrSetIdle", 16, {1, 1, 1, 1, 2}},
-        {"wrSetTest", 1, {4, 1, 1, 1, 2}},
+        // mask bits: supervisor, ПА ПРД, ПА ПРМ, РЗ, КД; modes in context
+        // order: ПА ПРД, ПА ПРМ, РЗ, КД, supervisor
+        {"wrSetIdle", 16, {1, 1, 1, 2, 1}},
+        {"wrSetTest", 1, {1, 1, 1, 2, 4}},
         {"wrSetIdle", 31, {2, 2, 2, 2, 2}},
-        {"wrSetWork", 2, {2, 1, 2, 2, 2}},
+        {"wrSetWork", 2, {1, 2, 2, 2, 2}},
+        {"wrSetWork", 4, {1, 1, 2, 2, 2}},
         {"wrSetWork", 31, {1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {

@@ -778,8 +778,10 @@ std::optional<QByteArray> TSimTerminal::writeDsp(TStation& st, const TSimRequest
     return QByteArray();
 }
 
-// Work, idle and test: payload FE 0D and a mask of services (bit 0 ПА ПРД,
-// 1 ПА ПРМ, 2 РЗ, 3 КД, 4 control), each set bit sets that service's mode.
+// Work, idle and test: payload FE 0D and a mask of services. The mask is the
+// one the status panel's buttons send: bit 0 the supervisor, 1 ПА ПРД,
+// 2 ПА ПРМ, 3 РЗ, 4 КД. Each set bit sets that service's mode byte (context
+// order ПА ПРД, ПА ПРМ, РЗ, КД, supervisor).
 std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest& r) {
     if (r.STATION != STATION_BU && r.STATION != STATION_BMK) {
         log(QStringLiteral("refused: station %1 has no modes").arg(r.STATION));
@@ -789,18 +791,19 @@ std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest
         log(QStringLiteral("refused: a mode command must be FE 0D and a service mask"));
         return std::nullopt;
     }
+    static constexpr int FIELD_OF_BIT[5] = {4, 0, 1, 2, 3};
     const uint8_t mode = r.FUNC == WRITE_HOST_SET_WORK ? MODE_VVEDEN : r.FUNC == WRITE_HOST_SET_IDLE ? MODE_VIVEDEN : MODE_TEST;
     const uint8_t mask = uint8_t(r.DATA[2]) & 0x1F;
-    for (int i = 0; i < 5; ++i)
-        if (mask & (1 << i))
-            st.RAM[MODE_AT + i] = char(mode);
+    for (int bit = 0; bit < 5; ++bit)
+        if (mask & (1 << bit))
+            st.RAM[MODE_AT + FIELD_OF_BIT[bit]] = char(mode);
     if (r.STATION == STATION_BU && mask != 0) {
         if (mask == 0x1F) // all services: one entry
             addEvent({0, EV_SOURCE_SUPER, EV_STATE, 6, mode, {}});
-        else
-            for (int i = 0; i < 5; ++i)
-                if (mask & (1 << i))
-                    addEvent({0, EV_SOURCE_SUPER, EV_STATE, uint8_t(i + 1), mode, {}});
+        else // the journal names a service by its context position + 1
+            for (int bit = 0; bit < 5; ++bit)
+                if (mask & (1 << bit))
+                    addEvent({0, EV_SOURCE_SUPER, EV_STATE, uint8_t(FIELD_OF_BIT[bit] + 1), mode, {}});
     }
     return QByteArray();
 }

@@ -5,6 +5,7 @@
 #include "link/link_mb.h"
 #include "model/format.h"
 #include "modules/windows/vrxled.h"
+#include "events/event.h"
 #include "sim_server.h"
 #include "sim_terminal.h"
 #include <QAction>
@@ -434,6 +435,11 @@ TEST_F(MainFormOnline, TransmitterButtonPutsTheTransmitterIntoWork)
         return false;
     };
     ASSERT_TRUE(pumpUntil(sent));
+    // The terminal notes "ПА ПРД into work" (service code 1) in its journal.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& ev = sim->events();
+        return !ev.empty() && ev.back().TIP == EV_STATE && ev.back().CODE == 1 && ev.back().DATA == MODE_VVEDEN;
+    }));
 }
 
 TEST_F(MainFormOnline, ExchangeLogStopsPollingAndIsSaved)
