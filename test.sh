@@ -15,7 +15,9 @@ ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300
 if command -v clang++ >/dev/null 2>&1 && [ -z "${LARGON_NO_FUZZ:-}" ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DLARGON_SANITIZE=ON -DLARGON_FUZZ=ON -DLARGON_TESTS=OFF -DLARGON_BENCH=OFF -DLARGON_WINDOWS=OFF
-  cmake --build build-fuzz -j"$(nproc)"
+  fuzz_targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz -j"$(nproc)" --target $fuzz_targets
   for f in build-fuzz/fuzz/*_fuzz; do
     [ -x "$f" ] || continue
     echo "== fuzzing $(basename "$f") briefly"
