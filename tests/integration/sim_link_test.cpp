@@ -2,6 +2,7 @@
 // ephemeral loopback port and a pseudo-terminal opened by the link's blocking
 // serial mode. The server runs on this test's event loop; the test ticks the
 // link itself and lets the event loop run between ticks.
+#include "link/rs232port.h"
 #include "model/codepage.h"
 #include "model/records.h"
 #include "sim_rig.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
@@ -104,11 +106,6 @@ QByteArray payloadFor(const TReqDef& d, const TReqArgs& a, const TSimTerminal& s
 void serveWholeCatalogue(LinkDriver& d) {
     int served = 0, expected = 0;
     for (const TReqDef& def : REQ_CATALOGUE()) {
-        // The link checks an answer's function code with bit 7 masked off, so
-        // the amplifier's coefficient functions (144…148) cannot be answered
-        // to it; the simulator's side of them is tested in-process.
-        if (def.CODE_FUNC > MASK_FUNC)
-            continue;
         ++expected;
         SCOPED_TRACE(def.ID);
         const QString id = QString::fromLatin1(def.ID);
@@ -239,6 +236,41 @@ TEST(SimOverPty, TheBlockingSerialModeIsServed) {
         ::close(watch);
     }
     EXPECT_FALSE(QFileInfo(linkPath).isSymLink()); // removed with the server
+}
+
+// The same line through the event-driven serial port: its worker threads
+// hand the bytes to this thread, where the link assembles them.
+TEST(SimOverPty, TheEventDrivenModeIsServed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LinkDriver d;
+    TSimPtyServer pty(d.sim);
+    QString why;
+    ASSERT_TRUE(pty.open(dir.filePath(QStringLiteral("ttySIM1")), &why)) << why.toStdString();
+
+    d.link.SETMODE_IO(IOEVENTS);
+    ASSERT_TRUE(d.link.SETUP_COM(pty.slaveName())) << d.link.LAST_OPEN_ERROR().TEXT.toStdString();
+    ASSERT_TRUE(d.link.COMPORT() && d.link.COMPORT()->ACTIVE());
+    EXPECT_EQ(d.link.COMPORT()->INFOPORTSETTINGS(), RS232SHORTNAME(pty.slaveName()) + QStringLiteral(" 57600/8-E-2"));
+    // The port's reader pauses before it reads, so each tick lets it run a little.
+    d.pump = [] {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    };
+
+    const QByteArray jki = d.run("rdJKI").data;
+    EXPECT_EQ(CP1251_TO_UTF8(jki.left(20)).trimmed(), QStringLiteral("БУ: ВВЕДЁН"));
+    EXPECT_EQ(d.run("rdContext", {.VERS_PO_PUI = 52}).data.size(), 80);
+    QByteArray param = d.sim.block(STATION_BU, 16);
+    param[0] = char(31);
+    SET_KSUM(size_t(param.size()), reinterpret_cast<uint8_t*>(param.data()));
+    EXPECT_TRUE(d.run("wrParam", {}, param).ticket);
+    EXPECT_EQ(d.run("rdParam").data, param);
+    EXPECT_EQ(d.logCount(RECEIVE_ERROR), 0);
+    EXPECT_EQ(d.logCount(NO_ANSWER), 0);
+    d.link.CLOSE_COM();
+    EXPECT_FALSE(d.link.COMPORT()->ACTIVE());
 }
 
 namespace {
