@@ -344,6 +344,8 @@ void TExchange::wireLink()
         };
         port->OnAfterClose = [this](bool noError) { PORTCLOSED(noError); };
     }
+    if (TSerialTransport* serial = link_->SERIALPORT())
+        serial->OnStatus = [this](TSerialStatus reason, const QString& value) { ONSTATUS_(reason, value); };
     Req_def->FDATA_REQ = [this](bool& Ok) {
         if (link_->READ_REQ().MODE == moWrite)
             ONWRPARAM(Ok);
@@ -637,6 +639,30 @@ void TExchange::COM_PORTSYSTEMFAULT(char IdThread, const QString& FuncName, int 
 void TExchange::READINGPROCESS(uint32_t count)
 {
     status(2, QStringLiteral("Чтение : %1 байт").arg(count, 3, 10, QLatin1Char('0')));
+}
+
+void TExchange::ONSTATUS_(TSerialStatus reason, const QString& value)
+{
+    if (ethernet_)
+        return;
+    switch (reason) {
+    case ssClose:
+        status(2, QStringLiteral("SerialClose"));
+        image_.LINKED = false;
+        led(TLinkLed::led_link, RED_LED);
+        if (view_)
+            view_->serialClosed();
+        break;
+    case ssConnect:
+        status(2, QStringLiteral("Connect"));
+        break;
+    case ssReadCount:
+        if (!value.trimmed().isEmpty())
+            status(2, QStringLiteral("Чтение, байт : ") + value.trimmed());
+        break;
+    case ssWriteCount:
+        break;
+    }
 }
 
 void TExchange::setSerLog(bool shown)

@@ -11,6 +11,7 @@
 #include "exchange/forms.h"
 #include "ident/access.h"
 #include "link/link_mb.h"
+#include "link/serial_transport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -195,6 +196,8 @@ public:
     void EMPTYREQ();
     void COM_PORTSYSTEMFAULT(char IdThread, const QString& FuncName, int SysErrCode, bool OnlyWarning);
     void READINGPROCESS(uint32_t count);
+    // Status of the blocking serial port (ignored while on TCP).
+    void ONSTATUS_(TSerialStatus reason, const QString& value);
     // The event-driven port closed by itself (OnAfterClose); NoError false
     // after a fault or an unplugged adapter.
     void PORTCLOSED(bool NoError);

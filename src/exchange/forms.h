@@ -91,6 +91,8 @@ public:
     // Refill the "Files" branch after a save or a load.
     virtual void fillFilesTree() {}
     virtual void setBusyCursor(bool busy) { (void)busy; }
+    // The blocking serial port reported its close: the display panel turns dark green.
+    virtual void serialClosed() {}
     // Start the one-second timer after which the save prompt runs (once per run).
     virtual void startSavePromptTimer() {}
 };

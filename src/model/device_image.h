@@ -146,7 +146,6 @@ public:
     // --- Identity and archive ---
     QString SDEVNUM;
     QString SUSERNAME;
-    uint16_t PASS = 0;
     QString SDIRNAME;
     QString SFILENAME;
     QDateTime FOLDERDATETIME;

@@ -26,7 +26,7 @@ struct FakeView : TMainView {
     bool open = false;
     int linkChanges = 0, opens = 0;
     int contextRefreshes = 0, trees = 0, promptTimers = 0, formularRefreshes = 0, versionRefreshes = 0;
-    int filesTrees = 0, hides = 0;
+    int filesTrees = 0, hides = 0, serialCloses = 0;
     QByteArray jki;
     bool busy = false;
     QString label;
@@ -55,6 +55,7 @@ struct FakeView : TMainView {
     void fillFilesTree() override { ++filesTrees; }
     void setBusyCursor(bool b) override { busy = b; }
     void startSavePromptTimer() override { ++promptTimers; }
+    void serialClosed() override { ++serialCloses; }
 
     QStringList panelTexts(int p) const {
         QStringList out;

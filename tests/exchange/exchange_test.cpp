@@ -649,6 +649,30 @@ TEST(ExchangeFailures, PortTextsOfTheStatusBar)
     EXPECT_EQ(rig.view.panel[0], QStringLiteral("IdThread : W, FuncName : write, SysErrCode : 11"));
     rig.ex().READINGPROCESS(7);
     EXPECT_EQ(rig.view.panel[2], QStringLiteral("Чтение : 007 байт"));
+
+    // The blocking port's own reports.
+    const struct {
+        TSerialStatus reason;
+        const char* value;
+        const char* text; // nullptr: panel 2 unchanged
+    } cases[] = {
+        {ssConnect, "", "Connect"},
+        {ssReadCount, " 12 ", "Чтение, байт : 12"},
+        {ssReadCount, " ", nullptr},
+        {ssWriteCount, "8", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "unchanged");
+        rig.view.panel[2] = QStringLiteral("before");
+        rig.ex().ONSTATUS_(c.reason, QString::fromUtf8(c.value));
+        EXPECT_EQ(rig.view.panel[2], c.text ? QString::fromUtf8(c.text) : QStringLiteral("before"));
+    }
+    rig.sys->image.LINKED = true;
+    rig.ex().ONSTATUS_(ssClose, {});
+    EXPECT_EQ(rig.view.panel[2], QStringLiteral("SerialClose"));
+    EXPECT_FALSE(rig.sys->image.LINKED);
+    EXPECT_EQ(rig.view.leds[TLinkLed::led_link], RED_LED);
+    EXPECT_EQ(rig.view.serialCloses, 1);
 }
 
 TEST(ExchangeFailures, TheLogViewStopsPolling)

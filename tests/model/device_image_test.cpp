@@ -16,7 +16,6 @@ TEST_F(Image, StartsClearedExceptTheView)
     EXPECT_EQ(d.TAG_VIEW, 1);
     EXPECT_FALSE(d.LINKED);
     EXPECT_EQ(d.STAGE_REQ, 0);
-    EXPECT_EQ(d.PASS, 0);
     EXPECT_TRUE(d.SDEVNUM.isEmpty());
     EXPECT_EQ(d.INFO.USER.text(), QString());
     EXPECT_FALSE(d.ID_BMK());

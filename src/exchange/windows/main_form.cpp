@@ -538,6 +538,11 @@ void Tmain_form::refreshContext()
     status->refreshContext();
 }
 
+void Tmain_form::serialClosed()
+{
+    status->setPanelColor(BGR_GREEN);
+}
+
 void Tmain_form::refreshJki(const QByteArray& bytes)
 {
     status->refreshJki(bytes);

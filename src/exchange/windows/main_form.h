@@ -67,6 +67,7 @@ public:
     void showTree() override { SHOWTREE(); }
     void fillFilesTree() override { FILLTREEVIEW(); }
     void setBusyCursor(bool busy) override;
+    void serialClosed() override;
     void startSavePromptTimer() override;
 
     // --- Device tree and slot row ---

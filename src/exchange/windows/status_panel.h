@@ -28,6 +28,8 @@ public:
     void refreshContext();
     // REFRESH_JKI: the front panel's display answer.
     void refreshJki(const QByteArray& bytes);
+    // Background of the front-panel display (dark green after a serial close).
+    void setPanelColor(TBgr c);
     // The version and revision labels from the device image.
     void refreshVersions();
     TVrxLed* linkLed(TLinkLed which) const;
@@ -83,7 +85,6 @@ private:
     QWidget* buildServices();
     QWidget* buildSignals();
     TService buildService(const TServicePanelDef& def);
-    void setPanelColor(TBgr c);
 
     TDeviceImage& image_;
     QTimer Timer1;
