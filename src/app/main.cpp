@@ -1,15 +1,11 @@
 // The largon program: reads its options, creates the run's shared state and
 // every window in the fixed order (the main window first), connects to the
 // terminal and runs the event loop until the main window is closed.
-#include "events/windows/event_form.h"
 #include "exchange/system.h"
-#include "exchange/windows/files_branch.h"
 #include "exchange/windows/main_form.h"
+#include "exchange/windows/program.h"
 #include "ident/windows/prompter.h"
 #include "link/rs232port.h"
-#include "model/windows/list_form.h"
-#include "modules/windows/param_form.h"
-#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -77,37 +73,11 @@ int main(int argc, char** argv)
 
     TSystem sys(QDir(home).absolutePath());
     TDialogPrompter prompter;
-    sys.exchange.setPrompter(&prompter);
     sys.exchange.setPortList(serialPorts());
-
-    // The windows, created once in their fixed order; each lives for the whole run.
-    Tmain_form mainForm(sys, prompter);
+    // The windows, created once in their fixed order; they live for the whole run.
+    TProgram program(sys, prompter);
+    Tmain_form& mainForm = program.mainForm();
     prompter.setParent(&mainForm);
-    sys.exchange.setView(&mainForm);
-    installFilesBranch(mainForm, sys, prompter);
-    mainForm.SHOWTREE();
-
-    Tparam_form paramForm(sys.image, sys.listing);
-    sys.exchange.registerWindow(&paramForm);
-    mainForm.setModuleWindow(TFormId::param, &paramForm);
-    QObject::connect(&paramForm, &Tparam_form::actionRequested, &mainForm, &Tmain_form::runAction);
-    QObject::connect(&paramForm, &Tparam_form::slotTypeChanged, &mainForm, [&] { mainForm.REFRESH_FORMULARS(); });
-    QObject::connect(&paramForm, &Tparam_form::versionsChanged, &mainForm, [&] { mainForm.refreshVersions(); });
-    QObject::connect(&mainForm, &Tmain_form::actionsUpdated, &paramForm, [&] {
-        paramForm.updateActions([&](const QString& name) { return mainForm.actionEnabled(name); });
-    });
-
-    Tevent_form eventForm(sys); // registers itself with the controller
-    eventForm.setMainView(&mainForm);
-    mainForm.setModuleWindow(TFormId::event, &eventForm);
-    mainForm.setHandler(QStringLiteral("aFileLoadEvent"), [&] {
-        if (QAction* a = eventForm.action(QStringLiteral("aFileLoadEvent")))
-            a->trigger();
-    });
-
-    Tlist_form listForm(sys.image, sys.listing, sys.filesDir());
-    sys.exchange.registerWindow(&listForm);
-    mainForm.setModuleWindow(TFormId::list, &listForm);
 
     mainForm.show();
     sys.exchange.START(*choice);
@@ -121,11 +91,5 @@ int main(int argc, char** argv)
             mainForm.close();
         });
     }
-    const int rc = app.exec();
-    // The controller outlives the windows: it must not call them any more.
-    sys.exchange.unregisterWindow(&paramForm);
-    sys.exchange.unregisterWindow(&listForm);
-    sys.exchange.setView(nullptr);
-    sys.exchange.setPrompter(nullptr);
-    return rc;
+    return app.exec();
 }

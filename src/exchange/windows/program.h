@@ -1,0 +1,41 @@
+#pragma once
+// The program's windows for one run: created once in their fixed order (the
+// main window first), wired to each other and to the exchange controller, and
+// taken away from the controller again before they go. The executable makes
+// one over its TSystem with the dialog prompter; tests make one with a
+// prompter that answers the questions by script.
+#include <memory>
+
+class TFilesBranch;
+class TPrompter;
+class TSystem;
+class Tevent_form;
+class Tlist_form;
+class Tmain_form;
+class Tparam_form;
+
+class TProgram {
+public:
+    // Every question and message of the windows and of the controller goes
+    // to prompter, which must outlive the program.
+    TProgram(TSystem& sys, TPrompter& prompter);
+    // The controller outlives the windows: it must not call them any more.
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    Tmain_form& mainForm() const { return *mainForm_; }
+    TFilesBranch& files() const { return *files_; }
+    Tparam_form& paramForm() const { return *paramForm_; }
+    Tevent_form& eventForm() const { return *eventForm_; }
+    Tlist_form& listForm() const { return *listForm_; }
+
+private:
+    TSystem& sys_;
+    // In creation order, so they are destroyed in the reverse one.
+    std::unique_ptr<Tmain_form> mainForm_;
+    TFilesBranch* files_ = nullptr; // a child of the main window
+    std::unique_ptr<Tparam_form> paramForm_;
+    std::unique_ptr<Tevent_form> eventForm_;
+    std::unique_ptr<Tlist_form> listForm_;
+};
