@@ -256,16 +256,10 @@ TEventLoadResult LOAD_EVENT_ARCHIVE(TDeviceImage& d, TEventStore& store, const Q
         r.mainTexts.errorBox = TXT_NO_EVENTS;
         return r;
     }
-    const QString files = GETFILEPATH(home);
-    TUnpacked unpacked;
-    if (QDir().mkpath(files))
-        unpacked = UNPACK_TO_FRESH_FOLDER(archive, files);
-    else
-        unpacked.zip = {TZipError::Io, QStringLiteral("cannot create ") + files};
+    const TUnpacked unpacked = UNPACK_UNDER_FILES(archive, home, r.mainTexts);
     if (!unpacked.ok()) {
         r.unpacked = unpacked;
         r.mainTexts.panel0 = TXT_EVENTS_UNPACK_ERROR;
-        r.mainTexts.errorBox = TXT_UNPACK_ERROR;
         return r;
     }
 

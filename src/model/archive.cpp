@@ -537,8 +537,10 @@ QString loadDoneText(const QString& archive)
     return lines({TXT_LOAD_DONE, fi.fileName(), TXT_FROM_FOLDER, withSlash(fi.absolutePath()), TXT_TO_WINDOWS});
 }
 
-// Unpacks into a fresh folder under "Files/"; the error text when it fails.
-TUnpacked unpackUnderFiles(const QString& archive, const QString& home, TArchiveTexts& texts)
+
+} // namespace
+
+TUnpacked UNPACK_UNDER_FILES(const QString& archive, const QString& home, TArchiveTexts& texts)
 {
     const QString files = GETFILEPATH(home);
     TUnpacked u;
@@ -551,8 +553,6 @@ TUnpacked unpackUnderFiles(const QString& archive, const QString& home, TArchive
     return u;
 }
 
-} // namespace
-
 TParamLoadResult LOAD_PARAM_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive,
                                     const QString& home, const TBlockLoaded& loaded)
 {
@@ -562,7 +562,7 @@ TParamLoadResult LOAD_PARAM_ARCHIVE(TDeviceImage& d, TListing& listing, const QS
         r.texts.errorBox = TXT_NO_PARAMS;
         return r;
     }
-    r.unpacked = unpackUnderFiles(archive, home, r.texts);
+    r.unpacked = UNPACK_UNDER_FILES(archive, home, r.texts);
     if (!r.unpacked.ok())
         return r;
     r.load = LOAD_PARAM_FOLDER(d, listing, r.unpacked.folder, loaded);
@@ -595,7 +595,7 @@ TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QStr
 {
     TParamLoadResult r;
     d.FLAG_LOAD_ALL = true;
-    r.unpacked = unpackUnderFiles(archive, home, r.texts);
+    r.unpacked = UNPACK_UNDER_FILES(archive, home, r.texts);
     if (!r.unpacked.ok()) {
         d.FLAG_LOAD_ALL = false;
         return r;

@@ -204,6 +204,9 @@ struct TUnpacked {
 // without ".zip" ("_2", "_3", … added when taken). When every entry lies in
 // one top folder (as the archives made here do) `folder` is that one.
 TUnpacked UNPACK_TO_FRESH_FOLDER(const QString& archive, const QString& parent);
+// The same under "Files/" of the home folder (created when missing); on
+// failure texts.errorBox is the unpacking error box.
+TUnpacked UNPACK_UNDER_FILES(const QString& archive, const QString& home, TArchiveTexts& texts);
 // Removes the folder an unpack created; false when it could not.
 bool REMOVE_UNPACKED(const TUnpacked& u);
 
