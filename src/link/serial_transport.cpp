@@ -1,4 +1,5 @@
 #include "link/serial_transport.h"
+#include "link/fd_io.h"
 
 #include <QStringList>
 
@@ -6,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -170,29 +170,9 @@ int TSerialTransport::send(const uint8_t* data, int n) {
         lastError_ = EBADF;
         return -1;
     }
-    int done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd_, data + done, size_t(n - done));
-        if (w > 0) {
-            done += int(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            lastError_ = errno;
-            return -1;
-        }
-        // The output queue is full: wait for room, but not for ever.
-        pollfd p{fd_, POLLOUT, 0};
-        const int r = ::poll(&p, 1, writeTimeoutMs);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            lastError_ = r == 0 ? ETIMEDOUT : errno;
-            return -1;
-        }
-    }
+    const int done = FD_WRITE_ALL(fd_, data, n, writeTimeoutMs, lastError_, ::write);
+    if (done < 0)
+        return -1;
     status(ssWriteCount, QString::number(done));
     return done;
 }
@@ -200,12 +180,7 @@ int TSerialTransport::send(const uint8_t* data, int n) {
 int TSerialTransport::bytesWaiting() {
     if (fd_ < 0)
         return 0;
-    int n = 0;
-    if (::ioctl(fd_, FIONREAD, &n) != 0) {
-        lastError_ = errno;
-        return -1;
-    }
-    return n;
+    return FD_BYTES_WAITING(fd_, lastError_);
 }
 
 int TSerialTransport::receive(uint8_t* buf, int n) {

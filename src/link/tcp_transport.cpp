@@ -1,4 +1,5 @@
 #include "link/tcp_transport.h"
+#include "link/fd_io.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,18 +19,7 @@ QString TTcpTransport::lastErrorText() const {
     return lastError_ ? QString::fromLocal8Bit(std::strerror(lastError_)) : QString();
 }
 
-bool TTcpTransport::waitFor(short events, int timeoutMs) {
-    for (;;) {
-        pollfd p{fd_, events, 0};
-        const int r = ::poll(&p, 1, timeoutMs);
-        if (r > 0)
-            return true;
-        if (r < 0 && errno == EINTR)
-            continue;
-        lastError_ = r == 0 ? ETIMEDOUT : errno;
-        return false;
-    }
-}
+bool TTcpTransport::waitFor(short events, int timeoutMs) { return FD_WAIT(fd_, events, timeoutMs, lastError_); }
 
 bool TTcpTransport::connectTo(const QString& host, const QString& port, int connectTimeoutMs,
                               int sendTimeoutMs, int receiveTimeoutMs) {
@@ -113,34 +102,16 @@ int TTcpTransport::send(const uint8_t* data, int n) {
         lastError_ = ENOTCONN;
         return -1;
     }
-    int done = 0;
-    while (done < n) {
-        const ssize_t w = ::send(fd_, data + done, size_t(n - done), MSG_NOSIGNAL);
-        if (w > 0) {
-            done += int(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            lastError_ = errno;
-            return -1;
-        }
-        if (!waitFor(POLLOUT, sendTimeoutMs_))
-            return -1;
-    }
-    return done;
+    // send() with MSG_NOSIGNAL: a peer that has gone is an error, not SIGPIPE.
+    return FD_WRITE_ALL(fd_, data, n, sendTimeoutMs_, lastError_,
+                        [](int fd, const void* d, size_t len) { return ::send(fd, d, len, MSG_NOSIGNAL); });
 }
 
 int TTcpTransport::bytesWaiting() {
     if (fd_ < 0)
         return 0;
-    int n = 0;
-    if (::ioctl(fd_, FIONREAD, &n) != 0) {
-        lastError_ = errno;
-        return -1;
-    }
-    if (n > 0)
+    const int n = FD_BYTES_WAITING(fd_, lastError_);
+    if (n != 0)
         return n;
     // Nothing waiting: readable now means the peer has gone.
     pollfd p{fd_, POLLIN, 0};
