@@ -19,7 +19,7 @@ std::unique_ptr<TEventStore> fullStore()
     for (int i = 0; i < N_EVENTS; ++i) {
         TEvent ev;
         ev.CLOCK = {uint16_t(i % 1000), uint8_t(i % 60), uint8_t(i / 60 % 60), uint8_t(i / 3600 % 24),
-                    uint8_t(1 + i / 2000 % 28), uint8_t(1 + i / 56000 % 12), 25};
+            uint8_t(1 + i / 2000 % 28), uint8_t(1 + i / 56000 % 12), 25};
         ev.NUMBER = i % 65536;
         ev.KS_VALID = i % 97 != 0;
         switch (i % 4) {

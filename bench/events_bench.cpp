@@ -10,7 +10,8 @@ namespace {
 // A journal mixing the kinds of entries a terminal sends: an absolute clock now
 // and then, module command events with and without command masks, supervisor
 // warnings and mode changes.
-QByteArray makeJournal(int entries) {
+QByteArray makeJournal(int entries)
+{
     QByteArray journal;
     for (int i = 0; i < entries; ++i) {
         TEvent_native e;
@@ -57,7 +58,8 @@ QByteArray makeJournal(int entries) {
     return journal;
 }
 
-void BM_DecodeAndBuildRows(benchmark::State& state) {
+void BM_DecodeAndBuildRows(benchmark::State& state)
+{
     const int entries = int(state.range(0));
     const QByteArray journal = makeJournal(entries);
     auto store = std::make_unique<TEventStore>();
@@ -80,7 +82,8 @@ void BM_DecodeAndBuildRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndBuildRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeOnly(benchmark::State& state) {
+void BM_DecodeOnly(benchmark::State& state)
+{
     const QByteArray journal = makeJournal(int(state.range(0)));
     auto store = std::make_unique<TEventStore>();
     for (auto _ : state) {
@@ -95,4 +98,3 @@ void BM_DecodeOnly(benchmark::State& state) {
 BENCHMARK(BM_DecodeOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

@@ -10,7 +10,8 @@
 
 namespace {
 
-QByteArray answerFrame(uint8_t station, uint8_t func, int length) {
+QByteArray answerFrame(uint8_t station, uint8_t func, int length)
+{
     QByteArray b;
     b.append(char(station));
     b.append(char(func));
@@ -28,7 +29,8 @@ struct Bench {
     TLink_mb link;
     TScriptedTransport wire;
     int answered = 0;
-    explicit Bench(QByteArray answer) {
+    explicit Bench(QByteArray answer)
+    {
         wire.setRecording(false);
         if (answer.isEmpty())
             wire.setSilent(true);
@@ -38,7 +40,8 @@ struct Bench {
         link.SETMODEBYTEADDRESS(2);
         link.SETMODEBYTECOUNT(2);
     }
-    TRequest_bus request(TMode_operate mode, uint16_t count) {
+    TRequest_bus request(TMode_operate mode, uint16_t count)
+    {
         TRequest_bus r;
         r.ID = QStringLiteral("rdBench");
         r.MODE = mode;
@@ -58,7 +61,8 @@ struct Bench {
     }
 };
 
-void BM_Crc16(benchmark::State& state) {
+void BM_Crc16(benchmark::State& state)
+{
     std::vector<uint8_t> data(size_t(state.range(0)), 0xA5);
     for (auto _ : state)
         benchmark::DoNotOptimize(CRC16(data.data(), data.size()));
@@ -67,7 +71,8 @@ void BM_Crc16(benchmark::State& state) {
 BENCHMARK(BM_Crc16)->Arg(64)->Arg(4096);
 
 // A 64-byte write: callback fill, header, CRC, send and its log record.
-void BM_SendRequestFrame(benchmark::State& state) {
+void BM_SendRequestFrame(benchmark::State& state)
+{
     Bench b({});
     const TRequest_bus r = b.request(moWrite, 64);
     for (auto _ : state) {
@@ -79,7 +84,8 @@ void BM_SendRequestFrame(benchmark::State& state) {
 BENCHMARK(BM_SendRequestFrame);
 
 // The largest answer the buffer holds (4091 data bytes), parsed byte by byte.
-void BM_ReceiveLargestAnswer(benchmark::State& state) {
+void BM_ReceiveLargestAnswer(benchmark::State& state)
+{
     const QByteArray answer = answerFrame(1, 73, SIZEBUF - 5);
     Bench b(answer);
     const TRequest_bus r = b.request(moRead, SIZEBUF - 5);
@@ -98,7 +104,8 @@ void BM_ReceiveLargestAnswer(benchmark::State& state) {
 BENCHMARK(BM_ReceiveLargestAnswer);
 
 // Queue, send, receive a 64-byte answer, call back and complete.
-void BM_FullRequestCycle(benchmark::State& state) {
+void BM_FullRequestCycle(benchmark::State& state)
+{
     Bench b(answerFrame(1, 73, 64));
     const TRequest_bus r = b.request(moRead, 64);
     for (auto _ : state) {

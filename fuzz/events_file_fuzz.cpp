@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TEventFile again;
     const QByteArray written = EVENTS_FILE_BYTES(file.events, file.version, file.savedAt);
-    if (PARSE_EVENTS_FILE(written, again) != TEventFileStatus::Ok || again.events != file.events
-        || again.version != file.version)
+    if (PARSE_EVENTS_FILE(written, again) != TEventFileStatus::Ok || again.events != file.events ||
+        again.version != file.version)
         __builtin_trap();
 
     const TEventTextEnv env{QLocale::c(), {1, 5, 0, 66, 17, 200, 3, 70}};

@@ -29,8 +29,7 @@ QString defaultHome()
 
 QStringList serialPorts()
 {
-    return RS232NAMESLISTSYSTEM(true).split(QRegularExpression(QStringLiteral("[\\s,;]+")),
-                                            Qt::SkipEmptyParts);
+    return RS232NAMESLISTSYSTEM(true).split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -42,19 +41,20 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("LargonLinux"));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Configures and monitors the communication terminal over a serial port or TCP."));
+    p.setApplicationDescription(
+        QStringLiteral("Configures and monitors the communication terminal over a serial port or TCP."));
     p.addHelpOption();
     p.addOptions({
         {"tcp", "Connect over TCP to HOST:PORT for this run (e.g. 127.0.0.1:7778).", "host:port"},
-        {"port", "Connect to the serial port DEVICE for this run (e.g. ttyUSB0 or /dev/ttyUSB0).",
-         "device"},
-        {"home", "The folder holding config.ini, serial.ini and Files/ (default: the program's "
-                 "folder when writable, else the user's configuration folder).",
-         "dir"},
-        {"screenshot", "Debugging aid: save a picture of the main window to FILE after SECONDS "
-                       "(--screenshot-delay, default 5) and quit.",
-         "file"},
+        {"port", "Connect to the serial port DEVICE for this run (e.g. ttyUSB0 or /dev/ttyUSB0).", "device"},
+        {"home",
+            "The folder holding config.ini, serial.ini and Files/ (default: the program's "
+            "folder when writable, else the user's configuration folder).",
+            "dir"},
+        {"screenshot",
+            "Debugging aid: save a picture of the main window to FILE after SECONDS "
+            "(--screenshot-delay, default 5) and quit.",
+            "file"},
         {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
     });
     p.process(app);

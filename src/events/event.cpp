@@ -3,7 +3,8 @@
 static_assert(TClock::SIZE + 7 * 4 + 1 == TEvent::SIZE);
 static_assert(2 + TClock::SIZE + 5 + TEvent_native::MAX_BUF + 1 == TEvent_native::SIZE);
 
-void TEvent::load(const uint8_t* b) {
+void TEvent::load(const uint8_t* b)
+{
     CLOCK.load(b);
     TByteReader r(b + TClock::SIZE, SIZE - TClock::SIZE);
     SOURCE = r.i32();
@@ -16,7 +17,8 @@ void TEvent::load(const uint8_t* b) {
     KS_VALID = r.u8() != 0;
 }
 
-void TEvent::store(uint8_t* b) const {
+void TEvent::store(uint8_t* b) const
+{
     CLOCK.store(b);
     TByteWriter w(b + TClock::SIZE, SIZE - TClock::SIZE);
     w.i32(SOURCE);
@@ -32,7 +34,8 @@ void TEvent::store(uint8_t* b) const {
 namespace {
 
 // Every wire byte of the entry except its check byte.
-QByteArray wireBody(const TEvent_native& e) {
+QByteArray wireBody(const TEvent_native& e)
+{
     QByteArray out;
     out.reserve(2 + TClock::SIZE + 5 + e.COUNT + 1);
     out.append(char(e.OFFSET & 0xFF));
@@ -51,20 +54,23 @@ QByteArray wireBody(const TEvent_native& e) {
 
 } // namespace
 
-void TEvent_native::SET_KS() {
+void TEvent_native::SET_KS()
+{
     uint8_t sum = 0;
     for (char c : wireBody(*this))
         sum = uint8_t(sum + uint8_t(c));
     KS = sum;
 }
 
-QByteArray TEvent_native::WIRE() const {
+QByteArray TEvent_native::WIRE() const
+{
     QByteArray out = wireBody(*this);
     out.append(char(KS));
     return out;
 }
 
-void TEvent_native::load(const uint8_t* b) {
+void TEvent_native::load(const uint8_t* b)
+{
     TByteReader r(b, SIZE);
     OFFSET = r.u16();
     uint8_t clk[TClock::SIZE];
@@ -79,7 +85,8 @@ void TEvent_native::load(const uint8_t* b) {
     KS = r.u8();
 }
 
-void TEvent_native::store(uint8_t* b) const {
+void TEvent_native::store(uint8_t* b) const
+{
     TByteWriter w(b, SIZE);
     w.u16(OFFSET);
     uint8_t clk[TClock::SIZE];

@@ -10,10 +10,10 @@
 enum : int32_t {
     EV_ALARM = 1,
     EV_WARNING = 2,
-    EV_COM_PA = 4,  // command
-    EV_BLK_PA = 8,  // command blocking
-    EV_STATE = 16,  // mode
-    EV_SYS = 32,    // system
+    EV_COM_PA = 4, // command
+    EV_BLK_PA = 8, // command blocking
+    EV_STATE = 16, // mode
+    EV_SYS = 32,   // system
     EV_ALL = 127,
 };
 
@@ -32,7 +32,7 @@ struct TEvent {
     int32_t TIP = 0;
     int32_t CODE = 0;
     int32_t DATA = 0;
-    int32_t COUNT = 0;   // number of additional data bytes
+    int32_t COUNT = 0;    // number of additional data bytes
     uint32_t BITMASK = 0; // commands, or new state (bits 0-15) and previous state (16-31)
     int32_t NUMBER = 0;
     bool KS_VALID = false; // the check byte matched

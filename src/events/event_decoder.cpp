@@ -2,7 +2,8 @@
 
 namespace {
 
-uint64_t monthLength(uint64_t month, uint64_t year) {
+uint64_t monthLength(uint64_t month, uint64_t year)
+{
     static constexpr uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12)
         return 31;
@@ -11,12 +12,19 @@ uint64_t monthLength(uint64_t month, uint64_t year) {
     return days[month - 1];
 }
 
-uint16_t word(const uint8_t* b) { return uint16_t(b[0] | (b[1] << 8)); }
-uint32_t dword(const uint8_t* b) { return uint32_t(word(b)) | (uint32_t(word(b + 2)) << 16); }
+uint16_t word(const uint8_t* b)
+{
+    return uint16_t(b[0] | (b[1] << 8));
+}
+uint32_t dword(const uint8_t* b)
+{
+    return uint32_t(word(b)) | (uint32_t(word(b + 2)) << 16);
+}
 
 } // namespace
 
-TClock ADVANCE_CLOCK(const TClock& base, uint64_t msec) {
+TClock ADVANCE_CLOCK(const TClock& base, uint64_t msec)
+{
     TClock c = base;
     uint64_t v = base.MSEC + msec;
     c.MSEC = uint16_t(v % 1000);
@@ -42,7 +50,8 @@ TClock ADVANCE_CLOCK(const TClock& base, uint64_t msec) {
     return c;
 }
 
-void TEventDecoder::reset() {
+void TEventDecoder::reset()
+{
     phase_ = UNPHTIME_LO;
     ks_ = 0;
     untime_ = 0;
@@ -54,22 +63,40 @@ void TEventDecoder::reset() {
 }
 
 // Takes clock byte UNINDEXEV; false when the value is out of range.
-bool TEventDecoder::takeClockByte(uint8_t byte) {
+bool TEventDecoder::takeClockByte(uint8_t byte)
+{
     TClock& c = pendingClock_;
     switch (unindex_) {
-    case 0: c.MSEC = byte; return true;
-    case 1: c.MSEC = uint16_t(c.MSEC + byte * 256); return c.MSEC < 1000;
-    case 2: c.SEC = byte; return byte <= 59;
-    case 3: c.MIN = byte; return byte <= 59;
-    case 4: c.HOUR = byte; return byte <= 23;
-    case 5: c.DAY = byte; return byte <= 31;
-    case 6: c.MONTH = byte; return byte <= 12;
-    default: c.YEAR = byte; return byte <= 99;
+    case 0:
+        c.MSEC = byte;
+        return true;
+    case 1:
+        c.MSEC = uint16_t(c.MSEC + byte * 256);
+        return c.MSEC < 1000;
+    case 2:
+        c.SEC = byte;
+        return byte <= 59;
+    case 3:
+        c.MIN = byte;
+        return byte <= 59;
+    case 4:
+        c.HOUR = byte;
+        return byte <= 23;
+    case 5:
+        c.DAY = byte;
+        return byte <= 31;
+    case 6:
+        c.MONTH = byte;
+        return byte <= 12;
+    default:
+        c.YEAR = byte;
+        return byte <= 99;
     }
 }
 
 // Additional data by its length; other lengths carry nothing the record keeps.
-void TEventDecoder::finishBuffer() {
+void TEventDecoder::finishBuffer()
+{
     const uint8_t* b = arrbuf_.data();
     switch (event_.COUNT) {
     case 2:
@@ -98,7 +125,8 @@ void TEventDecoder::finishBuffer() {
     }
 }
 
-TEvInData TEventDecoder::UNPACK_VECT_EVENT(uint8_t byte) {
+TEvInData TEventDecoder::UNPACK_VECT_EVENT(uint8_t byte)
+{
     TEvInData result = phase_ == UNPHTIME_LO ? INNOEVENT : INEVENT;
     switch (phase_) {
     case UNPHTIME_LO:
@@ -164,8 +192,8 @@ TEvInData TEventDecoder::UNPACK_VECT_EVENT(uint8_t byte) {
         }
         break;
     case UNPHKS: {
-        const bool tipValid = event_.TIP == EV_ALARM || event_.TIP == EV_WARNING || event_.TIP == EV_COM_PA
-                              || event_.TIP == EV_BLK_PA || event_.TIP == EV_STATE || event_.TIP == EV_SYS;
+        const bool tipValid = event_.TIP == EV_ALARM || event_.TIP == EV_WARNING || event_.TIP == EV_COM_PA ||
+            event_.TIP == EV_BLK_PA || event_.TIP == EV_STATE || event_.TIP == EV_SYS;
         const bool sourceValid = event_.SOURCE >= 16 && event_.SOURCE <= 31;
         if (tipValid && sourceValid) {
             event_.KS_VALID = ks_ == byte;

@@ -33,7 +33,7 @@ TClock ADVANCE_CLOCK(const TClock& base, uint64_t msec);
 
 class TEventDecoder {
 public:
-    explicit TEventDecoder(TEventStore& store) : store_(store) {}
+    explicit TEventDecoder(TEventStore& store) : store_(store) { }
 
     // Feed the next journal byte.
     TEvInData UNPACK_VECT_EVENT(uint8_t byte);

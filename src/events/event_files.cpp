@@ -77,8 +77,8 @@ TEventFileStatus PARSE_EVENTS_FILE(const QByteArray& bytes, TEventFile& out)
 {
     const qint64 size = bytes.size();
     // The size alone must already be that of 1…MAX_FILE_EVENTS records.
-    if (size < GET_EVENTS_SIZE(1) || size > GET_EVENTS_SIZE(MAX_FILE_EVENTS)
-        || (size - EVENTS_FIXED_SIZE) % qint64(TEvent::SIZE) != 0)
+    if (size < GET_EVENTS_SIZE(1) || size > GET_EVENTS_SIZE(MAX_FILE_EVENTS) ||
+        (size - EVENTS_FIXED_SIZE) % qint64(TEvent::SIZE) != 0)
         return TEventFileStatus::BadSize;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
     TByteReader head(p, 12);
@@ -107,8 +107,7 @@ TEventFileStatus PARSE_EVENTS_FILE(const QByteArray& bytes, TEventFile& out)
     return TEventFileStatus::Ok;
 }
 
-bool WRITEEVENTSTOFILE(const QString& fileName, const QList<TEvent>& events, int32_t version,
-                       const QDateTime& savedAt)
+bool WRITEEVENTSTOFILE(const QString& fileName, const QList<TEvent>& events, int32_t version, const QDateTime& savedAt)
 {
     return writeWhole(fileName, EVENTS_FILE_BYTES(events, version, savedAt));
 }
@@ -133,28 +132,23 @@ TEventFileStatus READEVENTSFROMFILE(const QString& fileName, TEventFile& out)
 // --- The text export ---------------------------------------------------------------
 
 QStringList EVENTS_CSV_LINES(const QStringList& strlist, const QString& caption, const QString& buText,
-                             const QString& puiText, const QDateTime& savedAt, const QLocale& locale)
+    const QString& puiText, const QDateTime& savedAt, const QLocale& locale)
 {
     const QString four(4, QLatin1Char(' '));
     QStringList out;
-    out << caption + QLatin1Char(';')
-        << QString(33, QLatin1Char('-')) + QLatin1Char(';')
-        << four + buText + QLatin1Char(';')
-        << four + puiText + QLatin1Char(';')
-        << QString()
+    out << caption + QLatin1Char(';') << QString(33, QLatin1Char('-')) + QLatin1Char(';')
+        << four + buText + QLatin1Char(';') << four + puiText + QLatin1Char(';') << QString()
         << QStringLiteral("    Дата сохранения  - ") + FORMATDATETIME(u"dddd dd mmmm yyyy года;", savedAt, locale)
-        << QStringLiteral("    Время сохранения - ") + FORMATDATETIME(u"hh:nn:ss сек.;", savedAt, locale)
-        << QString()
-        << QStringLiteral("----- журнал БУК Ларгон из ") + QString::number(strlist.size())
-               + QStringLiteral(" событий -----;");
+        << QStringLiteral("    Время сохранения - ") + FORMATDATETIME(u"hh:nn:ss сек.;", savedAt, locale) << QString()
+        << QStringLiteral("----- журнал БУК Ларгон из ") + QString::number(strlist.size()) +
+            QStringLiteral(" событий -----;");
     out += strlist;
     out << QString(31, QLatin1Char('-'));
     return out;
 }
 
-bool WRITETEXTEVENTS(const QString& folder, const QString& fileName, const QString& caption,
-                     const QString& buText, const QString& puiText, const QStringList& strlist,
-                     const QDateTime& savedAt, const QLocale& locale)
+bool WRITETEXTEVENTS(const QString& folder, const QString& fileName, const QString& caption, const QString& buText,
+    const QString& puiText, const QStringList& strlist, const QDateTime& savedAt, const QLocale& locale)
 {
     if (!QDir().mkpath(folder))
         return false;
@@ -167,7 +161,7 @@ bool WRITETEXTEVENTS(const QString& folder, const QString& fileName, const QStri
 // --- Saving --------------------------------------------------------------------------
 
 TEventSaveResult SAVE_EVENTS(TDeviceImage& d, const QList<TEvent>& events, const QStringList& strlist,
-                             const TEventSaveEnv& env, const std::function<void()>& fillPassport)
+    const TEventSaveEnv& env, const std::function<void()>& fillPassport)
 {
     TEventSaveResult r;
     if (d.INFO.VENDOR.text().trimmed().isEmpty() && fillPassport)
@@ -187,7 +181,7 @@ TEventSaveResult SAVE_EVENTS(TDeviceImage& d, const QList<TEvent>& events, const
     if (written) {
         d.SFILENAME = EVENTS_CSV_FILE;
         written = WRITETEXTEVENTS(r.folder, EVENTS_CSV_FILE, PROGRAM_VERSION_LINE, BU_VERSION_TEXT(d, env.locale),
-                                  PUI_VERSION_TEXT(d, env.locale), strlist, env.now, env.locale);
+            PUI_VERSION_TEXT(d, env.locale), strlist, env.now, env.locale);
     }
     if (!written) {
         // The folder stays for inspection.
@@ -220,12 +214,11 @@ TEventSaveResult SAVE_EVENTS(TDeviceImage& d, const QList<TEvent>& events, const
 
 QString EVENTS_FILE_TEXT(const QDateTime& savedAt, int32_t version, const QLocale& locale)
 {
-    return QStringLiteral("Файл событий от : ") + FORMATDATETIME(u"yyyy\\mm\\dd  hh:nn:ss", savedAt, locale)
-         + QStringLiteral(", вер. ") + FORMAT(u"%0.1f", {double(version) / 10.0}, locale);
+    return QStringLiteral("Файл событий от : ") + FORMATDATETIME(u"yyyy\\mm\\dd  hh:nn:ss", savedAt, locale) +
+        QStringLiteral(", вер. ") + FORMAT(u"%0.1f", {double(version) / 10.0}, locale);
 }
 
-TEventLoadResult LOAD_EVENTS_FOLDER(TDeviceImage& d, TEventStore& store, const QString& folder,
-                                    const QLocale& locale)
+TEventLoadResult LOAD_EVENTS_FOLDER(TDeviceImage& d, TEventStore& store, const QString& folder, const QLocale& locale)
 {
     TEventLoadResult r;
     d.SFILENAME = EVENTS_FILE;
@@ -246,8 +239,8 @@ TEventLoadResult LOAD_EVENTS_FOLDER(TDeviceImage& d, TEventStore& store, const Q
     return r;
 }
 
-TEventLoadResult LOAD_EVENT_ARCHIVE(TDeviceImage& d, TEventStore& store, const QString& archive,
-                                    const QString& home, const QLocale& locale)
+TEventLoadResult LOAD_EVENT_ARCHIVE(
+    TDeviceImage& d, TEventStore& store, const QString& archive, const QString& home, const QLocale& locale)
 {
     TEventLoadResult r;
     const TArchiveKind kind = ARCHIVE_KIND(archive);

@@ -67,8 +67,7 @@ QByteArray EVENTS_FILE_BYTES(const QList<TEvent>& events, int32_t version, const
 TEventFileStatus PARSE_EVENTS_FILE(const QByteArray& bytes, TEventFile& out);
 
 // Writes the file (complete or not at all). False when it cannot be written.
-bool WRITEEVENTSTOFILE(const QString& fileName, const QList<TEvent>& events, int32_t version,
-                       const QDateTime& savedAt);
+bool WRITEEVENTSTOFILE(const QString& fileName, const QList<TEvent>& events, int32_t version, const QDateTime& savedAt);
 // Reads a file into `out` (replacing what it held) when it is a sound event
 // file; `out` is left alone otherwise.
 TEventFileStatus READEVENTSFROMFILE(const QString& fileName, TEventFile& out);
@@ -79,25 +78,24 @@ TEventFileStatus READEVENTSFROMFILE(const QString& fileName, TEventFile& out);
 // and time in the locale's names, the journal line with the number of rows,
 // the rows (STRLIST) and the closing hyphens.
 QStringList EVENTS_CSV_LINES(const QStringList& strlist, const QString& caption, const QString& buText,
-                             const QString& puiText, const QDateTime& savedAt, const QLocale& locale);
+    const QString& puiText, const QDateTime& savedAt, const QLocale& locale);
 // Writes folder/fileName with those lines as UTF-8. False when it cannot.
-bool WRITETEXTEVENTS(const QString& folder, const QString& fileName, const QString& caption,
-                     const QString& buText, const QString& puiText, const QStringList& strlist,
-                     const QDateTime& savedAt, const QLocale& locale);
+bool WRITETEXTEVENTS(const QString& folder, const QString& fileName, const QString& caption, const QString& buText,
+    const QString& puiText, const QStringList& strlist, const QDateTime& savedAt, const QLocale& locale);
 
 // --- Saving into a dated folder and its archive ----------------------------------
 
 struct TEventSaveEnv {
-    QString home;    // the program's folder, holding "Files/"
-    QDateTime now;   // the workstation's local time
-    QLocale locale;  // export date names and version labels
+    QString home;                       // the program's folder, holding "Files/"
+    QDateTime now;                      // the workstation's local time
+    QLocale locale;                     // export date names and version labels
     TPathPartFilter safePart = nullptr; // makes the serial number safe in the folder name
 };
 
 struct TEventSaveResult {
-    bool ok = false;        // both files written and the folder packed
-    QString folder;         // SDIRNAME
-    QString archive;        // the archive's path once packed
+    bool ok = false; // both files written and the folder packed
+    QString folder;  // SDIRNAME
+    QString archive; // the archive's path once packed
     TZipResult zip;
     bool removeFailed = false;
     TArchiveTexts mainTexts; // the main window's panels and boxes
@@ -112,19 +110,19 @@ struct TEventSaveResult {
 // text export from `strlist`, packs the folder into its archive and removes
 // it. FLAG_SAVE_EVENT is set for the duration.
 TEventSaveResult SAVE_EVENTS(TDeviceImage& d, const QList<TEvent>& events, const QStringList& strlist,
-                             const TEventSaveEnv& env, const std::function<void()>& fillPassport);
+    const TEventSaveEnv& env, const std::function<void()>& fillPassport);
 
 // --- Loading --------------------------------------------------------------------
 
 struct TEventLoadResult {
-    bool ok = false;          // the records are in EVLISTREAD
+    bool ok = false; // the records are in EVLISTREAD
     TEventFileStatus status = TEventFileStatus::Missing;
     int32_t version = 0;
     QDateTime savedAt;
-    TUnpacked unpacked;       // what an archive load unpacked (removed again)
-    TArchiveTexts mainTexts;  // the main window's panels and boxes
-    QString panel1;           // the journal window's panel 1
-    QString warningBox;       // "файл событий отсутствует!"
+    TUnpacked unpacked;      // what an archive load unpacked (removed again)
+    TArchiveTexts mainTexts; // the main window's panels and boxes
+    QString panel1;          // the journal window's panel 1
+    QString warningBox;      // "файл событий отсутствует!"
 };
 
 // "Файл событий от : yyyy\mm\dd  hh:nn:ss, вер. V" with the version / 10.
@@ -132,10 +130,9 @@ QString EVENTS_FILE_TEXT(const QDateTime& savedAt, int32_t version, const QLocal
 
 // Reads folder/"Events.br" into store.EVLISTREAD; sets SFILENAME and, on
 // success, FLAG_LOAD_EVENT. Used by the load-all run on its unpacked folder.
-TEventLoadResult LOAD_EVENTS_FOLDER(TDeviceImage& d, TEventStore& store, const QString& folder,
-                                    const QLocale& locale);
+TEventLoadResult LOAD_EVENTS_FOLDER(TDeviceImage& d, TEventStore& store, const QString& folder, const QLocale& locale);
 // aFileLoadEvent: refuses parameter, oscillogram and cut archives, unpacks the
 // archive into a fresh folder under "Files/", reads its events and removes the
 // folder it created, whatever the outcome.
-TEventLoadResult LOAD_EVENT_ARCHIVE(TDeviceImage& d, TEventStore& store, const QString& archive,
-                                    const QString& home, const QLocale& locale);
+TEventLoadResult LOAD_EVENT_ARCHIVE(
+    TDeviceImage& d, TEventStore& store, const QString& archive, const QString& home, const QLocale& locale);

@@ -13,18 +13,23 @@ constexpr int PROGRESS_STEP = 4096;
 
 uint64_t clockKey(const TClock& c)
 {
-    return (uint64_t(c.YEAR) << 56) | (uint64_t(c.MONTH) << 48) | (uint64_t(c.DAY) << 40)
-         | (uint64_t(c.HOUR) << 32) | (uint64_t(c.MIN) << 24) | (uint64_t(c.SEC) << 16) | c.MSEC;
+    return (uint64_t(c.YEAR) << 56) | (uint64_t(c.MONTH) << 48) | (uint64_t(c.DAY) << 40) | (uint64_t(c.HOUR) << 32) |
+        (uint64_t(c.MIN) << 24) | (uint64_t(c.SEC) << 16) | c.MSEC;
 }
 
 const QString& columnText(const TEventRow& r, int column)
 {
     switch (column) {
-    case 0: return r.NUMBER;
-    case 1: return r.DATE;
-    case 2: return r.TIME;
-    case 3: return r.SOURCE;
-    default: return r.DESCRIPTION;
+    case 0:
+        return r.NUMBER;
+    case 1:
+        return r.DATE;
+    case 2:
+        return r.TIME;
+    case 3:
+        return r.SOURCE;
+    default:
+        return r.DESCRIPTION;
     }
 }
 
@@ -42,22 +47,17 @@ QString FIND_STATUS_TEXT(const TEventFind& found, const QString& text)
 {
     if (found.column < 0)
         return QStringLiteral("Нет найдено совпадений текста : ") + text;
-    return QStringLiteral("Совпадений: ") + QString::number(found.rows.size()) + QStringLiteral(", колонка №")
-         + QString::number(found.column + 1);
+    return QStringLiteral("Совпадений: ") + QString::number(found.rows.size()) + QStringLiteral(", колонка №") +
+        QString::number(found.column + 1);
 }
 
-const std::array<QString, TEventListModel::COLUMNS> TEventListModel::COL_STR = {
-    QStringLiteral("№ пп"), QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("Источник"),
-    QStringLiteral("Описание события")};
+const std::array<QString, TEventListModel::COLUMNS> TEventListModel::COL_STR = {QStringLiteral("№ пп"),
+    QStringLiteral("Дата"), QStringLiteral("Время"), QStringLiteral("Источник"), QStringLiteral("Описание события")};
 
-TEventListModel::TEventListModel(TEventStore& store, QObject* parent)
-    : QAbstractTableModel(parent)
-    , store_(store)
-{
-}
+TEventListModel::TEventListModel(TEventStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store) { }
 
-bool TEventListModel::REFRESH_EVENT(bool fromFile, const TEventFilter& filter, const TEventTextEnv& env,
-                                    const TProgress& progress)
+bool TEventListModel::REFRESH_EVENT(
+    bool fromFile, const TEventFilter& filter, const TEventTextEnv& env, const TProgress& progress)
 {
     beginResetModel();
     viewFromFile_ = fromFile;
@@ -92,8 +92,8 @@ bool TEventListModel::REFRESH_EVENT(bool fromFile, const TEventFilter& filter, c
     std::iota(order_.begin(), order_.end(), 0);
     status_.clear();
     if (!rows_.empty()) {
-        status_ = FORMAT(u"Получено %d событий %s",
-                         {countEv_, filter.active() ? QStringLiteral("c учетом фильтрации") : QString()});
+        status_ = FORMAT(
+            u"Получено %d событий %s", {countEv_, filter.active() ? QStringLiteral("c учетом фильтрации") : QString()});
     }
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, COLUMNS - 1);
@@ -207,11 +207,14 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
         return {};
     const TListRow& r = at(index.row());
     switch (role) {
-    case Qt::DisplayRole: return columnText(r.row, index.column());
+    case Qt::DisplayRole:
+        return columnText(r.row, index.column());
     case Qt::CheckStateRole:
         return index.column() == 0 ? QVariant(r.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
-    case IMAGE_ROLE: return index.column() == 0 ? QVariant(r.row.IMAGE) : QVariant();
-    default: return {};
+    case IMAGE_ROLE:
+        return index.column() == 0 ? QVariant(r.row.IMAGE) : QVariant();
+    default:
+        return {};
     }
 }
 

@@ -59,8 +59,8 @@ public:
     // with a bad check byte or source 0, a clock refused by "Проверка дат" or a
     // date outside the relation are not listed. A list with rows is sorted by
     // number, highest first. True when at least one row was listed.
-    bool REFRESH_EVENT(bool fromFile, const TEventFilter& filter, const TEventTextEnv& env,
-                       const TProgress& progress = {});
+    bool REFRESH_EVENT(
+        bool fromFile, const TEventFilter& filter, const TEventTextEnv& env, const TProgress& progress = {});
     // A click on a column header: sorts by the column (descending while its
     // direction flag is set), marks its title and inverts the flag. The number
     // column sorts by number, the date column by date and time, the others by

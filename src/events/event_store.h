@@ -20,9 +20,9 @@ public:
     void ADD_EVENT(const TEvent& ev);
     // Slot 0..MAX_EVENT-1; any other slot gives an empty record.
     const TEvent& EVENTSY(int slot) const;
-    int COUNT_EVENT() const { return count_; }                 // records held, at most MAX_EVENT
-    int CURRENT_INDEX_EVENT() const { return current_; }       // the slot the next record goes to
-    int LAST_INDEX_EVENT() const { return last_; }             // the slot of the newest record
+    int COUNT_EVENT() const { return count_; }           // records held, at most MAX_EVENT
+    int CURRENT_INDEX_EVENT() const { return current_; } // the slot the next record goes to
+    int LAST_INDEX_EVENT() const { return last_; }       // the slot of the newest record
     // Empties the store and the commands-on words (the journal's reset).
     void CLEAR();
 

@@ -5,17 +5,29 @@
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 const char* const BAD_CODE = "Неправильный код события!!!";
 
 // At least two upper-case hexadecimal digits, as the unknown source and type texts show them.
-QString hex2(int32_t v) { return QString::number(uint32_t(v), 16).toUpper().rightJustified(2, u'0'); }
+QString hex2(int32_t v)
+{
+    return QString::number(uint32_t(v), 16).toUpper().rightJustified(2, u'0');
+}
 
-QString codeText(int32_t v) { return QStringLiteral("код %1").arg(v); }
+QString codeText(int32_t v)
+{
+    return QStringLiteral("код %1").arg(v);
+}
 
 // The date of an entry as a comparable number, year first.
-int64_t dayKey(int year, int month, int day) { return (int64_t(year) * 100 + month) * 100 + day; }
+int64_t dayKey(int year, int month, int day)
+{
+    return (int64_t(year) * 100 + month) * 100 + day;
+}
 
 // ---- module entries -------------------------------------------------------
 
@@ -62,22 +74,23 @@ const char* const PRD_VH_TEXTS[8] = {
 };
 
 // Port modules, codes 1..4: an input port's texts go around the port name.
-const char* const PORT_IN_TEXTS[4] = {" возникла ", " исчезла ", " возникла неразрешённая ",
-                                      " исчезла неразрешённая "};
-const char* const PORT_OUT_TEXTS[4] = {" начата отправка ", " закончена отправка ",
-                                       " начата отправкаа неразрешённой ", " закончена отправкаа неразрешённой "};
+const char* const PORT_IN_TEXTS[4] = {" возникла ", " исчезла ", " возникла неразрешённая ", " исчезла неразрешённая "};
+const char* const PORT_OUT_TEXTS[4] = {" начата отправка ", " закончена отправка ", " начата отправкаа неразрешённой ",
+    " закончена отправкаа неразрешённой "};
 
 // Images of the port and input modules by code 1..8.
 const int PORT_IMAGES[8] = {4, 5, 8, 9, 6, 7, 0, 0};
 
-QString duration(int32_t data, const QLocale& locale) {
+QString duration(int32_t data, const QLocale& locale)
+{
     QLocale loc = locale;
     loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
     return S("  ") + loc.toString(data * 32.0 / 1000.0, 'f', 1).rightJustified(3, u' ') + S(" сек.");
 }
 
 // Lowest type bit of an entry no module table knows.
-TEventText unknownEvent(int32_t tip) {
+TEventText unknownEvent(int32_t tip)
+{
     static const struct {
         const char* text;
         int image;
@@ -97,11 +110,12 @@ TEventText unknownEvent(int32_t tip) {
 
 // ---- supervisor and front-panel entries ------------------------------------
 
-TEventText modeText(const TEvent& ev) {
+TEventText modeText(const TEvent& ev)
+{
     QString t = S("Режим ") + EV_MODE_NAME(ev.DATA);
     t += ev.CODE == 5 ? S(" для") : ev.CODE == 6 ? S(" служб") : S(" службы");
-    static const char* const services[6] = {" ПА ПРД", " ПА ПРМ", " РЗ", " КД", " УПРАВЛЕНИЯ",
-                                            " ПА ПРД, ПА ПРМ, РЗ, КД и УПРАВЛЕНИЯ"};
+    static const char* const services[6] = {
+        " ПА ПРД", " ПА ПРМ", " РЗ", " КД", " УПРАВЛЕНИЯ", " ПА ПРД, ПА ПРМ, РЗ, КД и УПРАВЛЕНИЯ"};
     if (ev.CODE >= 1 && ev.CODE <= 6)
         t += S(services[ev.CODE - 1]);
     const int image = ev.DATA >= 0 && ev.DATA <= 4 ? 30 + ev.DATA : 0; // ARRMODE_IND
@@ -109,7 +123,8 @@ TEventText modeText(const TEvent& ev) {
 }
 
 // Program keys: the new positions in the low byte of NUMBER, the previous ones in its high byte.
-QString keysText(const TEvent& ev) {
+QString keysText(const TEvent& ev)
+{
     QString t = S("Изменение положения прогр. ключей: ");
     const uint32_t now = uint32_t(ev.NUMBER) & 0xFF;
     const uint32_t before = (uint32_t(ev.NUMBER) >> 8) & 0xFF;
@@ -121,7 +136,8 @@ QString keysText(const TEvent& ev) {
     return t;
 }
 
-TEventText supervisorSystem(const TEvent& ev) {
+TEventText supervisorSystem(const TEvent& ev)
+{
     switch (ev.CODE) {
     case 7: {
         QString t = S("Выключение аппарата");
@@ -129,55 +145,84 @@ TEventText supervisorSystem(const TEvent& ev) {
             t += QString::asprintf(" %2u часов", ev.BITMASK);
         return {t, 27};
     }
-    case 8: return {S("Включение аппарата"), 28};
-    case 9: return {S("Сохранение параметров ") + MODULE_NAME(ev.DATA), 8};
+    case 8:
+        return {S("Включение аппарата"), 28};
+    case 9:
+        return {S("Сохранение параметров ") + MODULE_NAME(ev.DATA), 8};
     case 10:
         switch (ev.DATA) {
-        case 0: return {S("Неправильный ввод пароля"), 13};
-        case 1: return {S("Правильный ввод пароля"), 12};
-        default: return {S("Ошибка данных ввода пароля"), 0};
+        case 0:
+            return {S("Неправильный ввод пароля"), 13};
+        case 1:
+            return {S("Правильный ввод пароля"), 12};
+        default:
+            return {S("Ошибка данных ввода пароля"), 0};
         }
     case 11:
         switch (ev.DATA) {
-        case 1: return {S("Старая метка времени"), 20};
-        case 2: return {S("Новая метка времени"), 21};
-        default: return {S("Ошибка данных метки времени"), 0};
+        case 1:
+            return {S("Старая метка времени"), 20};
+        case 2:
+            return {S("Новая метка времени"), 21};
+        default:
+            return {S("Ошибка данных метки времени"), 0};
         }
     case 12:
         switch (ev.DATA) {
-        case 0: return {S("Рестарт программы в ЦПОС"), 28};
-        case 1: return {S("Полный рестарт НЧС"), 28};
-        case 2: return {S("Рестарт прм НЧС"), 28};
-        case 3: return {S("Рестарт прд в ЦПОС"), 28};
-        case 4: return {S("Рестарт синтезатора частот в ЦПОС"), 28};
-        case 100: return {S("Выполнен перезапуск НЧС и ПО в ЦПОС"), 28};
-        default: return {S("Ошибка работы программы в ЦПОС"), 28};
+        case 0:
+            return {S("Рестарт программы в ЦПОС"), 28};
+        case 1:
+            return {S("Полный рестарт НЧС"), 28};
+        case 2:
+            return {S("Рестарт прм НЧС"), 28};
+        case 3:
+            return {S("Рестарт прд в ЦПОС"), 28};
+        case 4:
+            return {S("Рестарт синтезатора частот в ЦПОС"), 28};
+        case 100:
+            return {S("Выполнен перезапуск НЧС и ПО в ЦПОС"), 28};
+        default:
+            return {S("Ошибка работы программы в ЦПОС"), 28};
         }
-    case 18: return {keysText(ev), 0};
-    default: return {S(BAD_CODE), 0};
+    case 18:
+        return {keysText(ev), 0};
+    default:
+        return {S(BAD_CODE), 0};
     }
 }
 
-TEventText frontPanelSystem(const TEvent& ev) {
+TEventText frontPanelSystem(const TEvent& ev)
+{
     switch (ev.CODE) {
-    case 1: return {S("Запись параметров ПУИ"), 8};
+    case 1:
+        return {S("Запись параметров ПУИ"), 8};
     case 2:
         switch (ev.DATA) {
-        case 1: return {S("Сброс индикации команд ПА-ПРД"), 4};
-        case 2: return {S("Сброс индикации команд ПА-ПРМ"), 4};
-        case 3: return {S("Сброс индикации команд ПА-ПРД и ПА-ПРМ"), 6};
-        default: return {S("Ошибка данных сброса индикации команд"), 0};
+        case 1:
+            return {S("Сброс индикации команд ПА-ПРД"), 4};
+        case 2:
+            return {S("Сброс индикации команд ПА-ПРМ"), 4};
+        case 3:
+            return {S("Сброс индикации команд ПА-ПРД и ПА-ПРМ"), 6};
+        default:
+            return {S("Ошибка данных сброса индикации команд"), 0};
         }
-    case 3: return {S("Начало синхронизации часов от ГЛОНАСС/GPS"), 20};
-    case 4: return {S("Конец синхронизации часов от ГЛОНАСС/GPS"), 21};
-    case 5: return {S("Начало синхронизации часов от локальной сети"), 20};
-    case 6: return {S("Конец синхронизации часов от локальной сети"), 21};
-    default: return {S(BAD_CODE), 0};
+    case 3:
+        return {S("Начало синхронизации часов от ГЛОНАСС/GPS"), 20};
+    case 4:
+        return {S("Конец синхронизации часов от ГЛОНАСС/GPS"), 21};
+    case 5:
+        return {S("Начало синхронизации часов от локальной сети"), 20};
+    case 6:
+        return {S("Конец синхронизации часов от локальной сети"), 21};
+    default:
+        return {S(BAD_CODE), 0};
     }
 }
 
 // Names of the blocks whose slot bits are set, each followed by a blank.
-QString slotNames(int32_t slotBits, const TSlotTips& slotTips) {
+QString slotNames(int32_t slotBits, const TSlotTips& slotTips)
+{
     QString t;
     for (int s = 0; s < int(slotTips.size()); ++s) {
         if (!(slotBits & (1 << s)))
@@ -188,7 +233,8 @@ QString slotNames(int32_t slotBits, const TSlotTips& slotTips) {
     return t;
 }
 
-TEventRow baseRow(const TEvent& ev) {
+TEventRow baseRow(const TEvent& ev)
+{
     TEventRow r;
     r.NUMBER = GET_EV_NUMBER(ev.NUMBER);
     r.DATE = GET_EV_DATE(ev);
@@ -199,59 +245,86 @@ TEventRow baseRow(const TEvent& ev) {
 
 } // namespace
 
-QString TEventRow::LINE() const {
+QString TEventRow::LINE() const
+{
     return NUMBER + S("; ") + DATE + S("; ") + TIME + S("; ") + SOURCE + S("; ") + DESCRIPTION;
 }
 
 // These three run for every listed row, so they format digits with the C
 // library (the texts are plain ASCII).
-QString GET_EV_NUMBER(int n) {
+QString GET_EV_NUMBER(int n)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.4d", n);
     return QString::fromLatin1(buf);
 }
 
-QString GET_EV_DATE(const TEvent& ev) {
+QString GET_EV_DATE(const TEvent& ev)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2d \\ %.2d \\ %.2d", ev.CLOCK.DAY, ev.CLOCK.MONTH, ev.CLOCK.YEAR);
     return QString::fromLatin1(buf);
 }
 
-QString GET_EV_TIME(const TEvent& ev) {
+QString GET_EV_TIME(const TEvent& ev)
+{
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2d : %.2d : %.2d,%.3d", ev.CLOCK.HOUR, ev.CLOCK.MIN, ev.CLOCK.SEC,
-                  ev.CLOCK.MSEC);
+    std::snprintf(buf, sizeof buf, "%.2d : %.2d : %.2d,%.3d", ev.CLOCK.HOUR, ev.CLOCK.MIN, ev.CLOCK.SEC, ev.CLOCK.MSEC);
     return QString::fromLatin1(buf);
 }
 
-QString GET_EV_SOURCE(const TEvent& ev) {
+QString GET_EV_SOURCE(const TEvent& ev)
+{
     switch (ev.SOURCE) {
-    case 1: return S("Служба РЗ");
-    case 2: return S("Служба КД");
-    case 3: return S("Служба ПА ПРМ");
-    case 4: return S("Служба ПА ПРД");
-    case 16: return S("Супервизор");
-    case 17: return S("Модуль ПРД ВХ");
-    case 18: return S("Модуль ПРД ЦС") + QString::number(qint64(ev.DATA) + 1);
-    case 19: return S("Модуль ПРД ОК2");
-    case 20: return S("Модуль ПРД ТЧ");
-    case 21: return S("Модуль ПРД ЦК");
-    case 22: return S("Модуль ПРД ОК1");
-    case 23: return S("Модуль ПРМ ТЧ");
-    case 24: return S("Модуль ПРМ ЦК");
-    case 25: return S("Модуль ПРМ ОК1");
-    case 26: return S("Модуль ПРМ ВЫХ");
-    case 27: return S("Модуль ПРМ ЦС") + QString::number(qint64(ev.DATA) + 1);
-    case 28: return S("Модуль ПРМ ОК2");
-    case 29: return S("Маршрутизатор");
-    case 30: return S("ПРМ ЦПОС");
-    case 31: return S("Блок ПУИ");
-    case 36: return S("Модуль ПРД ВХ (БИ2)");
-    default: return S("Source=0x") + hex2(ev.SOURCE);
+    case 1:
+        return S("Служба РЗ");
+    case 2:
+        return S("Служба КД");
+    case 3:
+        return S("Служба ПА ПРМ");
+    case 4:
+        return S("Служба ПА ПРД");
+    case 16:
+        return S("Супервизор");
+    case 17:
+        return S("Модуль ПРД ВХ");
+    case 18:
+        return S("Модуль ПРД ЦС") + QString::number(qint64(ev.DATA) + 1);
+    case 19:
+        return S("Модуль ПРД ОК2");
+    case 20:
+        return S("Модуль ПРД ТЧ");
+    case 21:
+        return S("Модуль ПРД ЦК");
+    case 22:
+        return S("Модуль ПРД ОК1");
+    case 23:
+        return S("Модуль ПРМ ТЧ");
+    case 24:
+        return S("Модуль ПРМ ЦК");
+    case 25:
+        return S("Модуль ПРМ ОК1");
+    case 26:
+        return S("Модуль ПРМ ВЫХ");
+    case 27:
+        return S("Модуль ПРМ ЦС") + QString::number(qint64(ev.DATA) + 1);
+    case 28:
+        return S("Модуль ПРМ ОК2");
+    case 29:
+        return S("Маршрутизатор");
+    case 30:
+        return S("ПРМ ЦПОС");
+    case 31:
+        return S("Блок ПУИ");
+    case 36:
+        return S("Модуль ПРД ВХ (БИ2)");
+    default:
+        return S("Source=0x") + hex2(ev.SOURCE);
     }
 }
 
-TEventText STREVENT(const TEvent& ev, const QLocale& locale) {
+TEventText STREVENT(const TEvent& ev, const QLocale& locale)
+{
     TEventText t{S(BAD_CODE), 0};
     const int32_t code = ev.CODE;
     switch (ev.SOURCE) {
@@ -282,7 +355,16 @@ TEventText STREVENT(const TEvent& ev, const QLocale& locale) {
             t.TEXT.clear();
         }
         break;
-    case 17: case 18: case 19: case 21: case 22: case 24: case 25: case 27: case 28: case 36: {
+    case 17:
+    case 18:
+    case 19:
+    case 21:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 36: {
         t.TEXT.clear();
         if (code < 1 || code > 8)
             break;
@@ -295,10 +377,21 @@ TEventText STREVENT(const TEvent& ev, const QLocale& locale) {
             break;
         QString port;
         switch (ev.SOURCE) {
-        case 18: case 27: port = QStringLiteral("ЦС%1").arg(qint64(ev.DATA) + 1); break;
-        case 19: case 28: port = S("ОК2"); break;
-        case 21: case 24: port = S("ЦК"); break;
-        default: port = S("ОК1"); break; // 22, 25
+        case 18:
+        case 27:
+            port = QStringLiteral("ЦС%1").arg(qint64(ev.DATA) + 1);
+            break;
+        case 19:
+        case 28:
+            port = S("ОК2");
+            break;
+        case 21:
+        case 24:
+            port = S("ЦК");
+            break;
+        default:
+            port = S("ОК1");
+            break; // 22, 25
         }
         const bool input = ev.SOURCE == 18 || ev.SOURCE == 19 || ev.SOURCE == 24 || ev.SOURCE == 25;
         t.TEXT = input ? S("На входе ") + port + S(PORT_IN_TEXTS[code - 1])
@@ -312,7 +405,8 @@ TEventText STREVENT(const TEvent& ev, const QLocale& locale) {
     return t;
 }
 
-QString STRCOMMANDS(uint32_t mask) {
+QString STRCOMMANDS(uint32_t mask)
+{
     if (mask == 0)
         return {};
     QString t = S(" ПА");
@@ -328,7 +422,8 @@ QString STRCOMMANDS(uint32_t mask) {
     return t;
 }
 
-TEventText SUPER_EVENT_TEXT(const TEvent& ev) {
+TEventText SUPER_EVENT_TEXT(const TEvent& ev)
+{
     if (ev.TIP == EV_STATE)
         return modeText(ev);
     if (ev.TIP == EV_SYS) {
@@ -341,7 +436,8 @@ TEventText SUPER_EVENT_TEXT(const TEvent& ev) {
     return {S("Tip=0x") + hex2(ev.TIP), 0};
 }
 
-QList<TEventRow> SHOW_EV_SUPER(const TEvent& ev, const TSlotTips& slotTips) {
+QList<TEventRow> SHOW_EV_SUPER(const TEvent& ev, const TSlotTips& slotTips)
+{
     QList<TEventRow> rows;
     if (ev.TIP == EV_STATE || ev.TIP == EV_SYS) {
         TEventRow r = baseRow(ev);
@@ -384,7 +480,8 @@ QList<TEventRow> SHOW_EV_SUPER(const TEvent& ev, const TSlotTips& slotTips) {
     return rows;
 }
 
-QList<TEventRow> EVENT_ROWS(const TEvent& ev, const TEventTextEnv& env) {
+QList<TEventRow> EVENT_ROWS(const TEvent& ev, const TEventTextEnv& env)
+{
     if (ev.SOURCE == EV_SOURCE_SUPER || ev.SOURCE == EV_SOURCE_PUI)
         return SHOW_EV_SUPER(ev, env.SLOT_TIPS);
     TEventRow r = baseRow(ev);
@@ -394,14 +491,15 @@ QList<TEventRow> EVENT_ROWS(const TEvent& ev, const TEventTextEnv& env) {
     return {r};
 }
 
-QString EV_MODE_NAME(int32_t mode) {
+QString EV_MODE_NAME(int32_t mode)
+{
     return mode >= 0 && size_t(mode) < ARRMODE.size() ? S(ARRMODE[size_t(mode)]) : codeText(mode);
 }
 
-QString MODULE_NAME(int32_t index) {
-    static const char* const names[15] = {"супервизора", "Вх ПРД", "ЦС ПРД", "ОС ПРД", "ТЧ ПРД",
-                                          "ЦК ПРД", "ОК ПРД", "ТЧ ПРМ", "ЦК ПРМ", "ОК ПРМ",
-                                          "Вых ПРМ", "ЦС ПРМ", "ОС ПРМ", "маршрутизатора", "DSP ядра"};
+QString MODULE_NAME(int32_t index)
+{
+    static const char* const names[15] = {"супервизора", "Вх ПРД", "ЦС ПРД", "ОС ПРД", "ТЧ ПРД", "ЦК ПРД", "ОК ПРД",
+        "ТЧ ПРМ", "ЦК ПРМ", "ОК ПРМ", "Вых ПРМ", "ЦС ПРМ", "ОС ПРМ", "маршрутизатора", "DSP ядра"};
     if (index >= 16 && index <= 30)
         return S(names[index - 16]);
     if (index >= 0 && index <= 31)
@@ -409,39 +507,66 @@ QString MODULE_NAME(int32_t index) {
     return codeText(index);
 }
 
-QString BLOCK_NAME(int32_t tip) {
+QString BLOCK_NAME(int32_t tip)
+{
     switch (tip) {
-    case 1: return S("Блок ВЫХ");
-    case 2: return S("Блок РЗ");
-    case 4: return S("Блок СИГН");
-    case 5: return S("Блок ВХ");
-    case 6: return S("Блок БОИ");
-    case 7: return S("Блок НЧ");
-    case 8: return S("Блок ЦС");
-    case 9: return S("Блок ТА АТС");
-    case 10: return S("Блок SDH");
-    case 11: return S("Блок ММО");
-    case 14: return S("Блок ВЫХ16");
-    case 16: return S("Блок ВХ16");
-    case 17: return S("Блок СИГН-К");
-    case 64: return S("Блок УМ10-40");
-    case 65: return S("Блок ВЧ2");
-    case 66: return S("Блок ВЧ1");
-    case 67: case 68: return S("Блок УМ10-40-00");
-    case 69: case 70: return S("Блок УМ10-40-02");
-    default: return {};
+    case 1:
+        return S("Блок ВЫХ");
+    case 2:
+        return S("Блок РЗ");
+    case 4:
+        return S("Блок СИГН");
+    case 5:
+        return S("Блок ВХ");
+    case 6:
+        return S("Блок БОИ");
+    case 7:
+        return S("Блок НЧ");
+    case 8:
+        return S("Блок ЦС");
+    case 9:
+        return S("Блок ТА АТС");
+    case 10:
+        return S("Блок SDH");
+    case 11:
+        return S("Блок ММО");
+    case 14:
+        return S("Блок ВЫХ16");
+    case 16:
+        return S("Блок ВХ16");
+    case 17:
+        return S("Блок СИГН-К");
+    case 64:
+        return S("Блок УМ10-40");
+    case 65:
+        return S("Блок ВЧ2");
+    case 66:
+        return S("Блок ВЧ1");
+    case 67:
+    case 68:
+        return S("Блок УМ10-40-00");
+    case 69:
+    case 70:
+        return S("Блок УМ10-40-02");
+    default:
+        return {};
     }
 }
 
-bool COMPARE_DATE(const TEvent& ev, const QDate& date, int relation, int currentYear) {
+bool COMPARE_DATE(const TEvent& ev, const QDate& date, int relation, int currentYear)
+{
     if (!CHECKTIME(ev.CLOCK, currentYear))
         return true;
     const int64_t event = dayKey(2000 + ev.CLOCK.YEAR, ev.CLOCK.MONTH, ev.CLOCK.DAY);
     const int64_t given = dayKey(date.year(), date.month(), date.day());
     switch (relation) {
-    case 1: return event == given;
-    case 2: return event >= given;
-    case 3: return event < given;
-    default: return true;
+    case 1:
+        return event == given;
+    case 2:
+        return event >= given;
+    case 3:
+        return event < given;
+    default:
+        return true;
     }
 }

@@ -171,36 +171,49 @@ constexpr std::array CATALOGUE = std::to_array<TReqDef>({
 
 } // namespace
 
-std::optional<uint8_t> RACK_STATION(int slot) {
+std::optional<uint8_t> RACK_STATION(int slot)
+{
     if (slot < 0 || slot >= N_RACK_SLOTS)
         return std::nullopt;
     return uint8_t(32 + slot);
 }
 
-std::optional<uint8_t> BMK_STATION(int slot) {
+std::optional<uint8_t> BMK_STATION(int slot)
+{
     if (slot < 0 || slot >= N_BMK_SLOTS)
         return std::nullopt;
     return uint8_t(16 + slot);
 }
 
-std::span<const TReqDef> REQ_CATALOGUE() { return CATALOGUE; }
+std::span<const TReqDef> REQ_CATALOGUE()
+{
+    return CATALOGUE;
+}
 
-const TReqDef* FIND_REQ(const QString& id) {
+const TReqDef* FIND_REQ(const QString& id)
+{
     for (const TReqDef& d : CATALOGUE)
         if (id == QLatin1String(d.ID))
             return &d;
     return nullptr;
 }
 
-bool SET_REQ_BY_ID(TReq_mb& req, const QString& id, const TReqArgs& args) {
+bool SET_REQ_BY_ID(TReq_mb& req, const QString& id, const TReqArgs& args)
+{
     const TReqDef* d = FIND_REQ(id);
     if (!d)
         return false;
     std::optional<uint8_t> station;
     switch (d->RULE) {
-    case TStationRule::FIXED: station = d->ADRESS; break;
-    case TStationRule::RACK_SLOT: station = RACK_STATION(args.SLOT); break;
-    case TStationRule::BMK_SLOT: station = BMK_STATION(args.SLOT); break;
+    case TStationRule::FIXED:
+        station = d->ADRESS;
+        break;
+    case TStationRule::RACK_SLOT:
+        station = RACK_STATION(args.SLOT);
+        break;
+    case TStationRule::BMK_SLOT:
+        station = BMK_STATION(args.SLOT);
+        break;
     }
     if (!station)
         return false;
@@ -237,7 +250,8 @@ bool SET_REQ_BY_ID(TReq_mb& req, const QString& id, const TReqArgs& args) {
     return true;
 }
 
-void SET_DEF_RD(TReq_mb& req) {
+void SET_DEF_RD(TReq_mb& req)
+{
     req.FAUTO_REPEAT = false;
     req.FCOUNT_IN_WAITE = 20;
     req.FCOUNT_REPEAT = 2;
@@ -249,7 +263,8 @@ void SET_DEF_RD(TReq_mb& req) {
     req.FID.clear();
 }
 
-void SET_DEF_WR(TReq_mb& req) {
+void SET_DEF_WR(TReq_mb& req)
+{
     req.FAUTO_REPEAT = false;
     req.FCOUNT_IN_WAITE = 40;
     req.FCOUNT_REPEAT = 2;
@@ -261,27 +276,38 @@ void SET_DEF_WR(TReq_mb& req) {
     req.FID = QStringLiteral("wrParamPrc");
 }
 
-TWaitRepeat WAIT_BY_FUNC(TMode_operate mode, uint8_t func) {
+TWaitRepeat WAIT_BY_FUNC(TMode_operate mode, uint8_t func)
+{
     if (mode == moRead) {
         switch (func) {
-        case READ_DATA_DSP_DM: return {40, 2};
-        case READ_DATA_HOST_RAM: return {30, 2};
-        case READ_DATA_HOST_EEPROM: return {40, 2};
-        case READ_DATA_HOST_EVENT_BUF: return {30, 0}; // a lost packet is asked again by the next poll
-        case READ_DATA_SERIAL_FRAM: return {40, 2};
-        default: return {20, 2};
+        case READ_DATA_DSP_DM:
+            return {40, 2};
+        case READ_DATA_HOST_RAM:
+            return {30, 2};
+        case READ_DATA_HOST_EEPROM:
+            return {40, 2};
+        case READ_DATA_HOST_EVENT_BUF:
+            return {30, 0}; // a lost packet is asked again by the next poll
+        case READ_DATA_SERIAL_FRAM:
+            return {40, 2};
+        default:
+            return {20, 2};
         }
     }
     switch (func) {
-    case WRITE_DATA_HOST_RAM: return {40, 2};
+    case WRITE_DATA_HOST_RAM:
+        return {40, 2};
     case WRITE_DATA_HOST_EEPROM:
-    case WRITE_DATA_SERIAL_FRAM: return {60, 2};
-    default: return {40, 2};
+    case WRITE_DATA_SERIAL_FRAM:
+        return {60, 2};
+    default:
+        return {40, 2};
     }
 }
 
 namespace {
-void setFive(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id) {
+void setFive(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id)
+{
     req.FADRESS = station;
     req.FCODE_FUNC = func;
     req.FBEG_ADRESS = start;
@@ -293,19 +319,25 @@ void setFive(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16
 }
 } // namespace
 
-void SET_RD_REQ(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id) {
+void SET_RD_REQ(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id)
+{
     SET_DEF_RD(req);
     setFive(req, station, func, start, count, id);
 }
 
-void SET_WR_REQ(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id) {
+void SET_WR_REQ(TReq_mb& req, uint8_t station, uint8_t func, uint16_t start, uint16_t count, const QString& id)
+{
     SET_DEF_WR(req);
     setFive(req, station, func, start, count, id);
 }
 
-uint16_t CONTEXT_COUNT(int versPoPui) { return versPoPui >= 50 ? 80 : 40; }
+uint16_t CONTEXT_COUNT(int versPoPui)
+{
+    return versPoPui >= 50 ? 80 : 40;
+}
 
-TEventStep EVENT_STEP(uint16_t servedStart, int n) {
+TEventStep EVENT_STEP(uint16_t servedStart, int n)
+{
     TEventStep s;
     if (n > EVENT_PACKET) {
         s.IGNORED = true;
@@ -317,7 +349,8 @@ TEventStep EVENT_STEP(uint16_t servedStart, int n) {
     return s;
 }
 
-TStripePlan PLAN_STRIPE(int remaining, uint16_t address) {
+TStripePlan PLAN_STRIPE(int remaining, uint16_t address)
+{
     TStripePlan p;
     if (remaining <= 0 || address > MAX_STRIPE_ADDRESS)
         return p;
@@ -332,7 +365,8 @@ TStripePlan PLAN_STRIPE(int remaining, uint16_t address) {
     return p;
 }
 
-bool WRITE_STRIPE_REQUEST(TReq_mb& req, const QString& id, int& remaining, uint16_t& address) {
+bool WRITE_STRIPE_REQUEST(TReq_mb& req, const QString& id, int& remaining, uint16_t& address)
+{
     const TStripePlan p = PLAN_STRIPE(remaining, address);
     if (!p.QUEUED || !SET_REQ_BY_ID(req, id, {.START = p.START, .COUNT = p.COUNT}))
         return false;
@@ -343,11 +377,13 @@ bool WRITE_STRIPE_REQUEST(TReq_mb& req, const QString& id, int& remaining, uint1
     return p.MORE;
 }
 
-TPage FIRST_READ_PAGE(const TPagedBlock& b) {
+TPage FIRST_READ_PAGE(const TPagedBlock& b)
+{
     return {EEPROM_ADDR(0, b.ID), uint16_t(std::min<int>(PAGE_BYTES, b.MAX_BYTES))};
 }
 
-TPagedReadStep PAGED_READ_STEP(const TPagedBlock& b, uint16_t servedStart, int n) {
+TPagedReadStep PAGED_READ_STEP(const TPagedBlock& b, uint16_t servedStart, int n)
+{
     TPagedReadStep s;
     if (n < 0 || n > PAGE_BYTES || EEPROM_BLOCK(servedStart) != b.ID)
         return s;
@@ -359,11 +395,12 @@ TPagedReadStep PAGED_READ_STEP(const TPagedBlock& b, uint16_t servedStart, int n
     const int next = offset + PAGE_BYTES;
     if (n == PAGE_BYTES && next < b.MAX_BYTES)
         s.NEXT = TPage{EEPROM_ADDR(uint8_t(EEPROM_PAGE(servedStart) + 1), b.ID),
-                       uint16_t(std::min<int>(b.NEXT_COUNT, b.MAX_BYTES - next))};
+            uint16_t(std::min<int>(b.NEXT_COUNT, b.MAX_BYTES - next))};
     return s;
 }
 
-std::vector<TPage> PLAN_PAGED_READ(const TPagedBlock& b, int size) {
+std::vector<TPage> PLAN_PAGED_READ(const TPagedBlock& b, int size)
+{
     std::vector<TPage> pages;
     size = std::clamp(size, 0, int(b.MAX_BYTES));
     std::optional<TPage> page = FIRST_READ_PAGE(b);
@@ -376,7 +413,8 @@ std::vector<TPage> PLAN_PAGED_READ(const TPagedBlock& b, int size) {
     return pages;
 }
 
-std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total) {
+std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total)
+{
     std::vector<TPage> pages;
     if (total <= 0 || total > b.WRITE_MAX)
         return pages;
@@ -385,7 +423,8 @@ std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total) {
     return pages;
 }
 
-QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table) {
+QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table)
+{
     const int n = int(table.size());
     if (n < 1 || n > PAGED_ROUTER.MAX_BYTES)
         return {};
@@ -400,7 +439,8 @@ QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table) {
     return image;
 }
 
-std::optional<TPage> BOI_CONTINUATION(int part, uint16_t servedStart, int received) {
+std::optional<TPage> BOI_CONTINUATION(int part, uint16_t servedStart, int received)
+{
     if (part < 0 || part > 1) // the additional byte is never continued
         return std::nullopt;
     const int missing = BOI_PARTS[part].LENGTH - received;

@@ -14,12 +14,12 @@
 // ---------------------------------------------------------------------------
 // Stations
 
-inline constexpr uint8_t STATION_PUI = 1;  // front panel unit
-inline constexpr uint8_t STATION_BU = 2;   // control unit
-inline constexpr uint8_t STATION_BMK = 3;  // auxiliary command module
+inline constexpr uint8_t STATION_PUI = 1;   // front panel unit
+inline constexpr uint8_t STATION_BU = 2;    // control unit
+inline constexpr uint8_t STATION_BMK = 3;   // auxiliary command module
 inline constexpr uint8_t STATION_VCH2 = 17; // the "ВЧ2" block (fixed)
-inline constexpr int N_RACK_SLOTS = 8;     // interface blocks: station 32 + slot
-inline constexpr int N_BMK_SLOTS = 5;      // auxiliary module blocks: station 16 + slot
+inline constexpr int N_RACK_SLOTS = 8;      // interface blocks: station 32 + slot
+inline constexpr int N_BMK_SLOTS = 5;       // auxiliary module blocks: station 16 + slot
 
 // Station of the interface block in rack slot 0…7; nothing for another slot.
 std::optional<uint8_t> RACK_STATION(int slot);
@@ -31,18 +31,39 @@ std::optional<uint8_t> BMK_STATION(int slot);
 
 // Host RAM pages (start = page × 256 + offset).
 enum : uint8_t {
-    VIRT_PAGE_CONTEXT = 0, VIRT_PAGE_FORMULAR = 1, VIRT_PAGE_CONTEXT2 = 2, VIRT_PAGE_CLOCK = 3,
-    VIRT_PAGE_CONTEXT_PRM = 4, VIRT_PAGE_CONTEXT_PRD = 5, VIRT_PAGE_IZM_BMK = 6,
-    VIRT_PAGE_NCHS = 8, VIRT_PAGE_INDIK = 16, VIRT_PAGE_DISP = 17, VIRT_PAGE_NARAB = 48,
-    VIRT_PAGE_VERS_PUI = 49, VIRT_PAGE_REVISION = 254,
+    VIRT_PAGE_CONTEXT = 0,
+    VIRT_PAGE_FORMULAR = 1,
+    VIRT_PAGE_CONTEXT2 = 2,
+    VIRT_PAGE_CLOCK = 3,
+    VIRT_PAGE_CONTEXT_PRM = 4,
+    VIRT_PAGE_CONTEXT_PRD = 5,
+    VIRT_PAGE_IZM_BMK = 6,
+    VIRT_PAGE_NCHS = 8,
+    VIRT_PAGE_INDIK = 16,
+    VIRT_PAGE_DISP = 17,
+    VIRT_PAGE_NARAB = 48,
+    VIRT_PAGE_VERS_PUI = 49,
+    VIRT_PAGE_REVISION = 254,
 };
 inline constexpr uint16_t BEG_ADR_VERS_PUI = 12544;
 
-constexpr uint16_t RAM_ADDR(uint8_t page, uint8_t offset) { return uint16_t(page * 256 + offset); }
+constexpr uint16_t RAM_ADDR(uint8_t page, uint8_t offset)
+{
+    return uint16_t(page * 256 + offset);
+}
 // Settings: block identifier in the low byte, 128-byte page in the high byte.
-constexpr uint16_t EEPROM_ADDR(uint8_t page, uint8_t block) { return uint16_t(page * 256 + block); }
-constexpr uint8_t EEPROM_PAGE(uint16_t start) { return uint8_t(start >> 8); }
-constexpr uint8_t EEPROM_BLOCK(uint16_t start) { return uint8_t(start & 0xFF); }
+constexpr uint16_t EEPROM_ADDR(uint8_t page, uint8_t block)
+{
+    return uint16_t(page * 256 + block);
+}
+constexpr uint8_t EEPROM_PAGE(uint16_t start)
+{
+    return uint8_t(start >> 8);
+}
+constexpr uint8_t EEPROM_BLOCK(uint16_t start)
+{
+    return uint8_t(start & 0xFF);
+}
 
 // DSP data memory (word addresses).
 inline constexpr uint16_t DSP_OSC_ORDER = 0xCFF2;
@@ -51,7 +72,7 @@ inline constexpr uint16_t DSP_REG_TX = 0xB81C;
 inline constexpr uint16_t DSP_GIST_1 = 0xB902;
 inline constexpr uint16_t DSP_GIST_2_SECT = 0xB982; // second histogram with the section flag
 inline constexpr uint16_t DSP_GIST_2 = 0xBA02;
-inline constexpr uint16_t DSP_BOI_RETR = 0xC700;    // + 8 × row of the БОИ retransmission view
+inline constexpr uint16_t DSP_BOI_RETR = 0xC700; // + 8 × row of the БОИ retransmission view
 inline constexpr int MAX_GIST_BYTES = 128;
 
 // ---------------------------------------------------------------------------
@@ -74,14 +95,14 @@ enum : uint8_t {
 
 struct TReqDef {
     const char* ID;
-    TMode_operate MODE;     // moRead or moWrite
+    TMode_operate MODE; // moRead or moWrite
     TStationRule RULE;
-    uint8_t ADRESS;         // the station when FIXED
+    uint8_t ADRESS; // the station when FIXED
     uint8_t CODE_FUNC;
-    uint16_t BEG_ADRESS;    // the start, or the block identifier of a paged block
-    uint16_t COUNT_BYTE;    // the count, or the largest count a caller may give
-    uint8_t ARGS = 0;       // ARG_* the caller must give
-    uint8_t OPT_ARGS = 0;   // ARG_* the caller may give (БОИ continuation reads)
+    uint16_t BEG_ADRESS;  // the start, or the block identifier of a paged block
+    uint16_t COUNT_BYTE;  // the count, or the largest count a caller may give
+    uint8_t ARGS = 0;     // ARG_* the caller must give
+    uint8_t OPT_ARGS = 0; // ARG_* the caller may give (БОИ continuation reads)
 };
 
 // Every identifier, one row each.
@@ -91,8 +112,8 @@ const TReqDef* FIND_REQ(const QString& id);
 
 // Computed values for SET_REQ_BY_ID.
 struct TReqArgs {
-    int SLOT = -1;        // rack slot (RACK_SLOT) or auxiliary module slot (BMK_SLOT)
-    int VERS_PO_PUI = 0;  // front-panel version byte last read (0: none read yet)
+    int SLOT = -1;       // rack slot (RACK_SLOT) or auxiliary module slot (BMK_SLOT)
+    int VERS_PO_PUI = 0; // front-panel version byte last read (0: none read yet)
     int PAGE = -1;
     int START = -1;
     int COUNT = -1;
@@ -132,7 +153,10 @@ uint16_t CONTEXT_COUNT(int versPoPui);
 // answer of a full packet asks at once for the packet after it, at the served
 // start + 1; a shorter answer ends the run; a longer one is ignored.
 inline constexpr int EVENT_PACKET = 128;
-constexpr uint16_t NEXT_EVENT_ADDR(uint16_t addrEvent) { return uint16_t(addrEvent + 1); }
+constexpr uint16_t NEXT_EVENT_ADDR(uint16_t addrEvent)
+{
+    return uint16_t(addrEvent + 1);
+}
 struct TEventStep {
     bool IGNORED = false;   // longer than a packet: nothing is taken
     bool FULL = false;      // a full packet: read the next one at once
@@ -144,12 +168,12 @@ TEventStep EVENT_STEP(uint16_t servedStart, int n);
 inline constexpr int STRIPE_WORDS = 124;
 inline constexpr uint16_t MAX_STRIPE_ADDRESS = 0xFF83;
 struct TStripePlan {
-    bool QUEUED = false;    // a stripe is to be read
+    bool QUEUED = false; // a stripe is to be read
     uint16_t START = 0;
-    uint16_t COUNT = 0;     // bytes
-    int REMAINING = 0;      // words left after it
+    uint16_t COUNT = 0; // bytes
+    int REMAINING = 0;  // words left after it
     uint16_t NEXT_ADDRESS = 0;
-    bool MORE = false;      // more than one stripe remained: others follow
+    bool MORE = false; // more than one stripe remained: others follow
 };
 TStripePlan PLAN_STRIPE(int remaining, uint16_t address);
 // Queues the stripe PLAN_STRIPE gives under the window's identifier ("rdOscPrm",
@@ -180,7 +204,7 @@ struct TPage {
 TPage FIRST_READ_PAGE(const TPagedBlock& b);
 // What to do with an answer of n bytes to the page at servedStart.
 struct TPagedReadStep {
-    bool STORE = false;        // take the bytes, at OFFSET of the collection buffer
+    bool STORE = false; // take the bytes, at OFFSET of the collection buffer
     int OFFSET = 0;
     std::optional<TPage> NEXT; // the page to ask next; none: the read is over
 };

@@ -58,7 +58,12 @@ struct TReadRule {
     int nShow;
 };
 
-#define STORE(expr) [](TDeviceImage& d, const uint8_t* b, int n, int slot) { (void)n; (void)slot; expr; }
+#define STORE(expr)                                                                                                    \
+    [](TDeviceImage& d, const uint8_t* b, int n, int slot) {                                                           \
+        (void)n;                                                                                                       \
+        (void)slot;                                                                                                    \
+        expr;                                                                                                          \
+    }
 
 // clang-format off
 const TReadRule READ_RULES[] = {
@@ -156,8 +161,8 @@ struct TWriteRule {
     const char* id;
     TFormId form;
     const char* text;
-    int step;        // of 14
-    bool markSave;   // FLAG_SAVE_PARAM ← true once confirmed
+    int step;      // of 14
+    bool markSave; // FLAG_SAVE_PARAM ← true once confirmed
 };
 // clang-format off
 const TWriteRule WRITE_RULES[] = {
@@ -187,9 +192,19 @@ const TWriteRule* findWriteRule(const QString& id)
 int readStep(const QString& id)
 {
     static const std::pair<const char*, int> steps[] = {
-        {"rdParam", 1}, {"rdParamPui", 2}, {"rdParamVh", 3}, {"rdParamOKPrm", 3}, {"rdParamOKPrd", 4},
-        {"rdParamOkSerPrd", 5}, {"rdParamDsPrm", 5}, {"rdParamDsSerPrd", 5}, {"rdParamTchPrm", 5},
-        {"rdParamDsPrd", 6}, {"rdIndik", 6}, {"rdContextPrd", 7}, {"rdParamKd", 8},
+        {"rdParam", 1},
+        {"rdParamPui", 2},
+        {"rdParamVh", 3},
+        {"rdParamOKPrm", 3},
+        {"rdParamOKPrd", 4},
+        {"rdParamOkSerPrd", 5},
+        {"rdParamDsPrm", 5},
+        {"rdParamDsSerPrd", 5},
+        {"rdParamTchPrm", 5},
+        {"rdParamDsPrd", 6},
+        {"rdIndik", 6},
+        {"rdContextPrd", 7},
+        {"rdParamKd", 8},
     };
     for (const auto& [name, step] : steps)
         if (id == QLatin1String(name))
@@ -288,7 +303,7 @@ std::optional<TLinkChoice> parseLinkChoice(const QStringList& args, QString* err
 // ---------------------------------------------------------------- wiring
 
 TExchange::TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access,
-                     const QString& homeDir, QObject* parent)
+    const QString& homeDir, QObject* parent)
     : QObject(parent)
     , image_(image)
     , events_(events)
@@ -530,8 +545,7 @@ void TExchange::openLink()
     auto failed = [&](const QString& text) {
         try {
             link_->CLOSE_COM();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
         status(0, text);
         if (view_)
             view_->linkChanged(TXT_CONNECT, closedHint, false);
@@ -547,8 +561,9 @@ void TExchange::openLink()
                 failed(text);
                 return;
             }
-            status(0, QStringLiteral("TCP : порт=") + QString::number(link_->TCP_PEERPORT()) +
-                          QStringLiteral(", адрес=") + link_->TCP_PEERADDRESS());
+            status(0,
+                QStringLiteral("TCP : порт=") + QString::number(link_->TCP_PEERPORT()) + QStringLiteral(", адрес=") +
+                    link_->TCP_PEERADDRESS());
             if (view_)
                 view_->linkChanged(TXT_DISCONNECT, QStringLiteral("TCP порт открыт"), true);
         } else {
@@ -570,8 +585,7 @@ void TExchange::openLink()
             if (async_ && link_->COMPORT())
                 settings = link_->COMPORT()->INFOPORTSETTINGS();
             else
-                settings = portName_ + QLatin1Char(' ') +
-                           QString::asprintf("%d/8-E-2", int(link_->BAUD));
+                settings = portName_ + QLatin1Char(' ') + QString::asprintf("%d/8-E-2", int(link_->BAUD));
             status(0, QStringLiteral("подключён COM порт ") + settings);
             if (view_)
                 view_->linkChanged(TXT_DISCONNECT, QStringLiteral("COM порт открыт"), true);
@@ -630,7 +644,7 @@ void TExchange::PORTCLOSED(bool NoError)
 void TExchange::COM_PORTSYSTEMFAULT(char IdThread, const QString& FuncName, int SysErrCode, bool OnlyWarning)
 {
     QString text = QStringLiteral("IdThread : ") + QChar::fromLatin1(IdThread) + QStringLiteral(", FuncName : ") +
-                   FuncName + QStringLiteral(", SysErrCode : ") + QString::number(SysErrCode);
+        FuncName + QStringLiteral(", SysErrCode : ") + QString::number(SysErrCode);
     if (OnlyWarning)
         text += QStringLiteral(", OnlyWarning");
     status(0, text);
@@ -720,9 +734,8 @@ void TExchange::READ_BLOCK(const QString& id)
 bool TExchange::takeOutForWrite()
 {
     const uint8_t mode = image_.CONTEXT.MODE.SUPER;
-    const TTakeOut r = VIVOD_DLG(access_, mode, image_.SUSERNAME, accessUi(), [this] {
-        queueWrite(QStringLiteral("wrSetIdle"), commandPayload(image_.GET_STATE_BTN()));
-    });
+    const TTakeOut r = VIVOD_DLG(access_, mode, image_.SUSERNAME, accessUi(),
+        [this] { queueWrite(QStringLiteral("wrSetIdle"), commandPayload(image_.GET_STATE_BTN())); });
     // While the terminal is in work a settings write waits for the take-out;
     // in the other modes the write follows whatever the dialog answered.
     return mode != MODE_VVEDEN || r == TTakeOut::QUEUED;
@@ -779,9 +792,8 @@ void TExchange::aVivod()
 {
     if (!image_.LINKED)
         return;
-    VIVOD_DLG(access_, image_.CONTEXT.MODE.SUPER, image_.SUSERNAME, accessUi(), [this] {
-        queueWrite(QStringLiteral("wrSetIdle"), commandPayload(image_.GET_STATE_BTN()));
-    });
+    VIVOD_DLG(access_, image_.CONTEXT.MODE.SUPER, image_.SUSERNAME, accessUi(),
+        [this] { queueWrite(QStringLiteral("wrSetIdle"), commandPayload(image_.GET_STATE_BTN())); });
 }
 
 void TExchange::aTest()
@@ -823,14 +835,23 @@ bool TExchange::EXECUTE(const QString& actionName)
         return true;
     }
     static const std::pair<const char*, void (TExchange::*)()> others[] = {
-        {"aLink", &TExchange::ALINKEXECUTE}, {"aLinkModeAsync", &TExchange::aLinkModeAsync},
-        {"aRead", &TExchange::aRead}, {"aWriteClock", &TExchange::aWriteClock},
-        {"aVvod", &TExchange::aVvod}, {"aVivod", &TExchange::aVivod}, {"aTest", &TExchange::aTest},
-        {"aSetControl", &TExchange::aSetControl}, {"aWriteTailEvent", &TExchange::aWriteTailEvent},
-        {"aReadEvent", &TExchange::aReadEvent}, {"aReadRouter", &TExchange::aReadRouter},
-        {"aReadParamTchOut", &TExchange::aReadParamTchOut}, {"aWriteRouter", &TExchange::aWriteRouter},
-        {"aWriteParamTchOut", &TExchange::aWriteParamTchOut}, {"aReadParamAll", &TExchange::aReadParamAll},
-        {"aReadAll", &TExchange::aReadAll}, {"aReadEventAll", &TExchange::aReadEventAll},
+        {"aLink", &TExchange::ALINKEXECUTE},
+        {"aLinkModeAsync", &TExchange::aLinkModeAsync},
+        {"aRead", &TExchange::aRead},
+        {"aWriteClock", &TExchange::aWriteClock},
+        {"aVvod", &TExchange::aVvod},
+        {"aVivod", &TExchange::aVivod},
+        {"aTest", &TExchange::aTest},
+        {"aSetControl", &TExchange::aSetControl},
+        {"aWriteTailEvent", &TExchange::aWriteTailEvent},
+        {"aReadEvent", &TExchange::aReadEvent},
+        {"aReadRouter", &TExchange::aReadRouter},
+        {"aReadParamTchOut", &TExchange::aReadParamTchOut},
+        {"aWriteRouter", &TExchange::aWriteRouter},
+        {"aWriteParamTchOut", &TExchange::aWriteParamTchOut},
+        {"aReadParamAll", &TExchange::aReadParamAll},
+        {"aReadAll", &TExchange::aReadAll},
+        {"aReadEventAll", &TExchange::aReadEventAll},
     };
     for (const auto& [name, fn] : others) {
         if (actionName == QLatin1String(name)) {
@@ -851,14 +872,13 @@ bool TExchange::ENABLED(const QString& a) const
         return !timer2Running_;
     if (isOneOf(a, {"aWriteParam", "aWriteParamPui", "aWriteParamVh", "aWriteRouter", "aTest"}))
         return linked && super == MODE_VIVEDEN;
-    if (isOneOf(a, {"aWriteParamOkIn", "aWriteParamOkOut", "aWriteParamOkSerOut", "aWriteParamDkIn",
-                    "aWriteParamDkOut", "aWriteParamDkSerOut", "aWriteParamTchIn", "aWriteParamTchOut",
-                    "aWriteParamKd", "aVvod"}))
+    if (isOneOf(a,
+            {"aWriteParamOkIn", "aWriteParamOkOut", "aWriteParamOkSerOut", "aWriteParamDkIn", "aWriteParamDkOut",
+                "aWriteParamDkSerOut", "aWriteParamTchIn", "aWriteParamTchOut", "aWriteParamKd", "aVvod"}))
         return linked && super != MODE_VVEDEN;
     if (a == QLatin1String("aVivod"))
         return linked && super != MODE_VIVEDEN;
-    if (a.startsWith(QLatin1String("aRead")) ||
-        isOneOf(a, {"aWriteTailEvent", "aWriteClock", "aSetControl"}))
+    if (a.startsWith(QLatin1String("aRead")) || isOneOf(a, {"aWriteTailEvent", "aWriteClock", "aSetControl"}))
         return linked;
     return true;
 }
@@ -976,8 +996,8 @@ void TExchange::ONWRPARAM(bool& Ok)
 {
     const TRequest_bus e = link_->READ_REQ();
     // The payload was fixed when the write was queued; writes leave in order.
-    auto it = std::find_if(pendingWrites_.begin(), pendingWrites_.end(),
-                           [&](const TPendingWrite& p) { return p.id == e.ID; });
+    auto it = std::find_if(
+        pendingWrites_.begin(), pendingWrites_.end(), [&](const TPendingWrite& p) { return p.id == e.ID; });
     if (it == pendingWrites_.end() || it->data.size() != e.COUNT_BYTE) {
         Ok = false; // nothing to send: the write is dropped
         if (it != pendingWrites_.end())

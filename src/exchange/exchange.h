@@ -60,14 +60,39 @@ QString errorText(int count, const QString& id);
 
 // Read-all stages (STAGE_REQ).
 enum TSTAGE_REQ : int {
-    ST_NONE = 0, ST_PARAM_0, ST_PARAM, ST_PARAM_PUI, ST_PARAM_VH, ST_PARAM_OK_IN,
-    ST_PARAM_OK_OUT, ST_PARAM_OK_SER_OUT, ST_PARAM_DK_IN, ST_PARAM_DK_OUT,
-    ST_PARAM_DK_SER_OUT, ST_PARAM_TCH_IN, ST_PARAM_TCH_OUT, ST_PARAM_KD, ST_CONTEXT_PRM,
-    ST_CONTEXT_PRD, ST_CONTEXT_INDIK, ST_PARAM_ROUTER,
-    ST_SLOT0, ST_SLOT7 = ST_SLOT0 + 7,
-    ST_BMK_CONTEXT = 26, ST_BMK_FORMULAR, ST_BMK_PARAM_PRD, ST_BMK_PARAM_PRM, ST_BMK_NCHS,
-    ST_BMK_PARAM, ST_BMK_SLOT0, ST_BMK_SLOT4 = ST_BMK_SLOT0 + 4,
-    SAVE_PARAM = 37, ST_EV_0, ST_EV_1, ST_EV_2, ST_STOP,
+    ST_NONE = 0,
+    ST_PARAM_0,
+    ST_PARAM,
+    ST_PARAM_PUI,
+    ST_PARAM_VH,
+    ST_PARAM_OK_IN,
+    ST_PARAM_OK_OUT,
+    ST_PARAM_OK_SER_OUT,
+    ST_PARAM_DK_IN,
+    ST_PARAM_DK_OUT,
+    ST_PARAM_DK_SER_OUT,
+    ST_PARAM_TCH_IN,
+    ST_PARAM_TCH_OUT,
+    ST_PARAM_KD,
+    ST_CONTEXT_PRM,
+    ST_CONTEXT_PRD,
+    ST_CONTEXT_INDIK,
+    ST_PARAM_ROUTER,
+    ST_SLOT0,
+    ST_SLOT7 = ST_SLOT0 + 7,
+    ST_BMK_CONTEXT = 26,
+    ST_BMK_FORMULAR,
+    ST_BMK_PARAM_PRD,
+    ST_BMK_PARAM_PRM,
+    ST_BMK_NCHS,
+    ST_BMK_PARAM,
+    ST_BMK_SLOT0,
+    ST_BMK_SLOT4 = ST_BMK_SLOT0 + 4,
+    SAVE_PARAM = 37,
+    ST_EV_0,
+    ST_EV_1,
+    ST_EV_2,
+    ST_STOP,
 };
 
 class TExchange : public QObject {
@@ -75,8 +100,8 @@ class TExchange : public QObject {
 public:
     // homeDir holds "config.ini" and "serial.ini". The records, the event
     // store and decoder and the access lock are the program's (see TSystem).
-    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access,
-              const QString& homeDir, QObject* parent = nullptr);
+    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access, const QString& homeDir,
+        QObject* parent = nullptr);
     ~TExchange() override;
 
     // --- Wiring ---

@@ -17,11 +17,41 @@ enum class TLinkLed { led_ser, led_link, led_read, led_write };
 
 // Every window the controller addresses by name (texts, progress, refresh).
 enum class TFormId {
-    main, id, param, event, router, ok_in, ok_out, vh, dk_in, dk_out, tch_in, tch_out,
-    indik, pa_prm, kd, list, pa_prd,
-    in, out, sign, sdh, ta_ats, nch, mmo, boi, um, vch2,
-    bmk_context, bmk_param, bmk_prd, bmk_prm, bmk_pa_prm,
-    in16, out16, vch1,
+    main,
+    id,
+    param,
+    event,
+    router,
+    ok_in,
+    ok_out,
+    vh,
+    dk_in,
+    dk_out,
+    tch_in,
+    tch_out,
+    indik,
+    pa_prm,
+    kd,
+    list,
+    pa_prd,
+    in,
+    out,
+    sign,
+    sdh,
+    ta_ats,
+    nch,
+    mmo,
+    boi,
+    um,
+    vch2,
+    bmk_context,
+    bmk_param,
+    bmk_prd,
+    bmk_prm,
+    bmk_pa_prm,
+    in16,
+    out16,
+    vch1,
 };
 
 // A module window as the controller sees it. Every method has a harmless
@@ -38,25 +68,44 @@ public:
     // included; for "wrRouter" the encoded table alone, the controller adds
     // its length word and checksum; for "wrParamTchPrd" all 148 bytes).
     // Return false and say why to refuse the write; nothing is sent.
-    virtual bool pack(const QString& reqId, QByteArray& buf, QString* whyNot) {
-        (void)reqId; (void)buf; (void)whyNot;
+    virtual bool pack(const QString& reqId, QByteArray& buf, QString* whyNot)
+    {
+        (void)reqId;
+        (void)buf;
+        (void)whyNot;
         return false;
     }
     // Queue this window's own periodic reads (called on an empty queue while shown).
-    virtual void queueOwnPolls() {}
+    virtual void queueOwnPolls() { }
     // Status bar panel 0 or 1 of the window.
-    virtual void setStatusText(int panel, const QString& text) { (void)panel; (void)text; }
-    virtual void setProgress(int pos, int max) { (void)pos; (void)max; }
-    virtual void hideProgress() {}
+    virtual void setStatusText(int panel, const QString& text)
+    {
+        (void)panel;
+        (void)text;
+    }
+    virtual void setProgress(int pos, int max)
+    {
+        (void)pos;
+        (void)max;
+    }
+    virtual void hideProgress() { }
     // Like refresh, for a block that may fail to decode (the routing table):
     // false when it did not, and the controller turns the read lamp red.
-    virtual bool refreshChecked(const QString& reqId) { refresh(reqId); return true; }
+    virtual bool refreshChecked(const QString& reqId)
+    {
+        refresh(reqId);
+        return true;
+    }
     // One of this window's own requests went unanswered and its failure count
     // is still below the bound: queue it again.
     virtual void repeatRequest(const QString& reqId) { (void)reqId; }
     // Every write the terminal confirmed, before the controller's own texts
     // (the auxiliary module's context window shows the texts of its writes).
-    virtual void ticket(const QString& reqId, uint8_t func) { (void)reqId; (void)func; }
+    virtual void ticket(const QString& reqId, uint8_t func)
+    {
+        (void)reqId;
+        (void)func;
+    }
     // The journal window's "Вывод событий": 0 "Новые", 1 "Все ". Only the
     // choice is shown; the controller itself empties the store and asks the
     // terminal for its whole journal.
@@ -68,33 +117,48 @@ class TMainView {
 public:
     virtual ~TMainView() = default;
     // Status bar panels 0, 1 and 2.
-    virtual void setStatusText(int panel, const QString& text) { (void)panel; (void)text; }
-    virtual void setLed(TLinkLed led, TLed_sost state) { (void)led; (void)state; }
-    virtual void setProgress(int pos, int max) { (void)pos; (void)max; }
-    virtual void hideProgress() {}
+    virtual void setStatusText(int panel, const QString& text)
+    {
+        (void)panel;
+        (void)text;
+    }
+    virtual void setLed(TLinkLed led, TLed_sost state)
+    {
+        (void)led;
+        (void)state;
+    }
+    virtual void setProgress(int pos, int max)
+    {
+        (void)pos;
+        (void)max;
+    }
+    virtual void hideProgress() { }
     // The percent label beside the progress bar ("37%", "100%" or empty).
     virtual void setProgressLabel(const QString& text) { (void)text; }
     // Caption, hint and checked state of the connect action after a connect or disconnect.
-    virtual void linkChanged(const QString& caption, const QString& hint, bool open) {
-        (void)caption; (void)hint; (void)open;
+    virtual void linkChanged(const QString& caption, const QString& hint, bool open)
+    {
+        (void)caption;
+        (void)hint;
+        (void)open;
     }
     // A new context was stored (clock, modes, lamps of the status panel).
-    virtual void refreshContext() {}
+    virtual void refreshContext() { }
     // The front panel display answer (80 bytes of Windows-1251 text).
     virtual void refreshJki(const QByteArray& bytes) { (void)bytes; }
     // Version and revision labels changed (texts are in the device image / formatter).
-    virtual void refreshVersions() {}
+    virtual void refreshVersions() { }
     // The reported or configured formulars changed: slot row and interface branch.
-    virtual void refreshFormulars() {}
+    virtual void refreshFormulars() { }
     // Build the device tree when it is empty (first context of a connection).
-    virtual void showTree() {}
+    virtual void showTree() { }
     // Refill the "Files" branch after a save or a load.
-    virtual void fillFilesTree() {}
+    virtual void fillFilesTree() { }
     virtual void setBusyCursor(bool busy) { (void)busy; }
     // The blocking serial port reported its close: the display panel turns dark green.
-    virtual void serialClosed() {}
+    virtual void serialClosed() { }
     // Start the one-second timer after which the save prompt runs (once per run).
-    virtual void startSavePromptTimer() {}
+    virtual void startSavePromptTimer() { }
 };
 
 // Questions and messages that need the operator. All modal; a dialog closed
@@ -105,8 +169,7 @@ public:
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
     virtual bool askOkCancel(const QString& title, const QString& text) = 0;
     // Input box; nullopt on Cancel.
-    virtual std::optional<QString> askText(const QString& title, const QString& prompt,
-                                           const QString& proposal) = 0;
+    virtual std::optional<QString> askText(const QString& title, const QString& prompt, const QString& proposal) = 0;
     // Password dialog: the user name (always returned, whatever closed it) and
     // the typed code (nullopt when closed without its button).
     struct Password {

@@ -20,29 +20,52 @@ const QString TXT_READ_ABORTED = QStringLiteral("Чтение прервано: 
 const char* stageId(int stage)
 {
     switch (stage) {
-    case ST_PARAM: return "rdParam";
-    case ST_PARAM_PUI: return "rdParamPui";
-    case ST_PARAM_VH: return "rdParamVh";
-    case ST_PARAM_OK_IN: return "rdParamOKPrm";
-    case ST_PARAM_OK_OUT: return "rdParamOKPrd";
-    case ST_PARAM_OK_SER_OUT: return "rdParamOkSerPrd";
-    case ST_PARAM_DK_IN: return "rdParamDsPrm";
-    case ST_PARAM_DK_OUT: return "rdParamDsPrd";
-    case ST_PARAM_DK_SER_OUT: return "rdParamDsSerPrd";
-    case ST_PARAM_TCH_IN: return "rdParamTchPrm";
-    case ST_PARAM_TCH_OUT: return "rdParamTchPrd";
-    case ST_PARAM_KD: return "rdParamKd";
-    case ST_CONTEXT_PRM: return "rdContextPrm";
-    case ST_CONTEXT_PRD: return "rdContextPrd";
-    case ST_CONTEXT_INDIK: return "rdIndik";
-    case ST_PARAM_ROUTER: return "rdRouter";
-    case ST_BMK_CONTEXT: return "rdContext_bmk";
-    case ST_BMK_FORMULAR: return "rdFormular_bmk";
-    case ST_BMK_PARAM_PRD: return "rdParamBmkPrd";
-    case ST_BMK_PARAM_PRM: return "rdParamBmkPrm";
-    case ST_BMK_NCHS: return "rdNchs_bmk";
-    case ST_BMK_PARAM: return "rdParam_bmk";
-    default: return nullptr;
+    case ST_PARAM:
+        return "rdParam";
+    case ST_PARAM_PUI:
+        return "rdParamPui";
+    case ST_PARAM_VH:
+        return "rdParamVh";
+    case ST_PARAM_OK_IN:
+        return "rdParamOKPrm";
+    case ST_PARAM_OK_OUT:
+        return "rdParamOKPrd";
+    case ST_PARAM_OK_SER_OUT:
+        return "rdParamOkSerPrd";
+    case ST_PARAM_DK_IN:
+        return "rdParamDsPrm";
+    case ST_PARAM_DK_OUT:
+        return "rdParamDsPrd";
+    case ST_PARAM_DK_SER_OUT:
+        return "rdParamDsSerPrd";
+    case ST_PARAM_TCH_IN:
+        return "rdParamTchPrm";
+    case ST_PARAM_TCH_OUT:
+        return "rdParamTchPrd";
+    case ST_PARAM_KD:
+        return "rdParamKd";
+    case ST_CONTEXT_PRM:
+        return "rdContextPrm";
+    case ST_CONTEXT_PRD:
+        return "rdContextPrd";
+    case ST_CONTEXT_INDIK:
+        return "rdIndik";
+    case ST_PARAM_ROUTER:
+        return "rdRouter";
+    case ST_BMK_CONTEXT:
+        return "rdContext_bmk";
+    case ST_BMK_FORMULAR:
+        return "rdFormular_bmk";
+    case ST_BMK_PARAM_PRD:
+        return "rdParamBmkPrd";
+    case ST_BMK_PARAM_PRM:
+        return "rdParamBmkPrm";
+    case ST_BMK_NCHS:
+        return "rdNchs_bmk";
+    case ST_BMK_PARAM:
+        return "rdParam_bmk";
+    default:
+        return nullptr;
     }
 }
 
@@ -52,15 +75,24 @@ const char* stageId(int stage)
 const char* slotKind(uint8_t tip)
 {
     switch (tip) {
-    case I_VIH: return "out";
-    case I_SIGN: return "sign";
-    case I_VH: return "in";
-    case I_AUTS: return "ta_ats";
-    case I_SDH: return "sdh";
-    case I_MMO: return "mmo";
-    case I_VIH16: return "out16";
-    case I_VH16: return "in16";
-    default: return nullptr;
+    case I_VIH:
+        return "out";
+    case I_SIGN:
+        return "sign";
+    case I_VH:
+        return "in";
+    case I_AUTS:
+        return "ta_ats";
+    case I_SDH:
+        return "sdh";
+    case I_MMO:
+        return "mmo";
+    case I_VIH16:
+        return "out16";
+    case I_VH16:
+        return "in16";
+    default:
+        return nullptr;
     }
 }
 
@@ -93,11 +125,24 @@ bool bmkSlotReads(const TDeviceImage& d, int slot)
 QString TExchange::stageText(int stage) const
 {
     static const char* texts[] = {
-        "", "", "Параметры блока БУ", "Параметры ПУИ", "Параметры модуля Вх", "Параметры модуля ОК ПРМ",
-        "Параметры модуля ОК ПРД", "Параметры модуля ОК ПРД послед.", "Параметры модуля ЦК ПРМ",
-        "Параметры модуля ЦК ПРД", "Параметры модуля ЦК ПРД послед.", "Параметры модуля ТЧ ПРМ",
-        "Параметры модуля ТЧ ПРД", "Параметры службы связи", "Контекст прм", "Контекст прд",
-        "Контекст индикации", "Параметры маршрутизации БУК",
+        "",
+        "",
+        "Параметры блока БУ",
+        "Параметры ПУИ",
+        "Параметры модуля Вх",
+        "Параметры модуля ОК ПРМ",
+        "Параметры модуля ОК ПРД",
+        "Параметры модуля ОК ПРД послед.",
+        "Параметры модуля ЦК ПРМ",
+        "Параметры модуля ЦК ПРД",
+        "Параметры модуля ЦК ПРД послед.",
+        "Параметры модуля ТЧ ПРМ",
+        "Параметры модуля ТЧ ПРД",
+        "Параметры службы связи",
+        "Контекст прм",
+        "Контекст прд",
+        "Контекст индикации",
+        "Параметры маршрутизации БУК",
     };
     if (stage >= 0 && stage < int(std::size(texts)))
         return QString::fromUtf8(texts[stage]);
@@ -107,17 +152,26 @@ QString TExchange::stageText(int stage) const
     }
     if (stage >= ST_BMK_SLOT0 && stage <= ST_BMK_SLOT4)
         return QStringLiteral("Параметры блока ") +
-               FORMULARTOTEXT_BMK(image_.GETPARAMFORMULAR_BMK(stage - ST_BMK_SLOT0).TIP);
+            FORMULARTOTEXT_BMK(image_.GETPARAMFORMULAR_BMK(stage - ST_BMK_SLOT0).TIP);
     switch (stage) {
-    case ST_BMK_CONTEXT: return QStringLiteral("Контекст БМК");
-    case ST_BMK_FORMULAR: return QStringLiteral("Формуляры БМК");
-    case ST_BMK_PARAM_PRD: return QStringLiteral("Параметры БМК ПРД");
-    case ST_BMK_PARAM_PRM: return QStringLiteral("Параметры БМК ПРМ");
-    case ST_BMK_NCHS: return QStringLiteral("БМК НЧС");
-    case ST_BMK_PARAM: return QStringLiteral("Параметры БМК");
-    case ST_EV_1: return QStringLiteral("Чтение событий из ПРЦ");
-    case ST_EV_2: return QStringLiteral("Запись ЖС выполнена");
-    default: return QString();
+    case ST_BMK_CONTEXT:
+        return QStringLiteral("Контекст БМК");
+    case ST_BMK_FORMULAR:
+        return QStringLiteral("Формуляры БМК");
+    case ST_BMK_PARAM_PRD:
+        return QStringLiteral("Параметры БМК ПРД");
+    case ST_BMK_PARAM_PRM:
+        return QStringLiteral("Параметры БМК ПРМ");
+    case ST_BMK_NCHS:
+        return QStringLiteral("БМК НЧС");
+    case ST_BMK_PARAM:
+        return QStringLiteral("Параметры БМК");
+    case ST_EV_1:
+        return QStringLiteral("Чтение событий из ПРЦ");
+    case ST_EV_2:
+        return QStringLiteral("Запись ЖС выполнена");
+    default:
+        return QString();
     }
 }
 
@@ -234,8 +288,8 @@ void TExchange::performStage(bool announce)
         status(1, stageText(stage));
         image_.CNT_PROGRESS = stage == ST_PARAM ? 1 : image_.CNT_PROGRESS + 1;
         if (view_)
-            view_->setProgressLabel(image_.FLAG_SAVE_ALL ? QString::number(image_.CNT_PROGRESS) + QLatin1Char('%')
-                                                         : QString());
+            view_->setProgressLabel(
+                image_.FLAG_SAVE_ALL ? QString::number(image_.CNT_PROGRESS) + QLatin1Char('%') : QString());
     }
 
     if (stage == ST_PARAM_TCH_OUT) {
@@ -401,9 +455,9 @@ void TExchange::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
         return; // not the part being read
     const int length = BOI_PARTS[part].LENGTH;
     const int take = std::clamp(n, 0, length - boiRead_.received);
-    uint8_t* target = part == 0   ? image_.PARAM_BOI1.B.data()
-                      : part == 1 ? image_.PARAM_BOI2.B.data()
-                                  : image_.ADDITIONALPARAM_BOI.B.data();
+    uint8_t* target = part == 0 ? image_.PARAM_BOI1.B.data()
+        : part == 1             ? image_.PARAM_BOI2.B.data()
+                                : image_.ADDITIONALPARAM_BOI.B.data();
     std::memcpy(target + boiRead_.received, data, size_t(take));
     boiRead_.received += take;
     led(TLinkLed::led_link, GREEN_LED);
@@ -483,14 +537,14 @@ void TExchange::ONRDEVENT(bool& Ok)
         if (image_.CNT_PROGRESS < 95)
             ++image_.CNT_PROGRESS;
         if (view_)
-            view_->setProgressLabel(image_.FLAG_SAVE_ALL ? QString::number(image_.CNT_PROGRESS) + QLatin1Char('%')
-                                                         : QString());
+            view_->setProgressLabel(
+                image_.FLAG_SAVE_ALL ? QString::number(image_.CNT_PROGRESS) + QLatin1Char('%') : QString());
     }
 
     // In the journal stage, once the terminal re-sends its journal, the first
     // packet that is not full ends it, even for an empty journal.
-    const bool journalEnd = !step.FULL && image_.STAGE_REQ == ST_EV_1 && stageWait_.stage == ST_EV_1 &&
-                            stageWait_.tailConfirmed;
+    const bool journalEnd =
+        !step.FULL && image_.STAGE_REQ == ST_EV_1 && stageWait_.stage == ST_EV_1 && stageWait_.tailConfirmed;
     if ((!step.FULL && image_.LENGTH_EVENT > 0) || journalEnd) {
         if (!image_.FLAG_SAVE_EVENT && !image_.FLAG_SAVE_ALL && refreshEventList)
             refreshEventList();
@@ -586,8 +640,9 @@ void TExchange::finishPagedRead(const QString& id)
             led(TLinkLed::led_read, RED_LED);
         }
         if (rw) {
-            rw->setStatusText(0, QStringLiteral("Таблица маршрут., объём=") + QString::number(image_.COUNT_RD) +
-                                     QStringLiteral(" байт"));
+            rw->setStatusText(0,
+                QStringLiteral("Таблица маршрут., объём=") + QString::number(image_.COUNT_RD) +
+                    QStringLiteral(" байт"));
             rw->setStatusText(1, QStringLiteral("Прочитана таблица маршрут. БУК"));
             rw->hideProgress();
         }
@@ -623,7 +678,7 @@ void TExchange::aWriteRouter()
     if (image.isEmpty()) {
         if (prompter_)
             prompter_->error(QStringLiteral("Таблица маршрутизации длиннее ") +
-                             QString::number(PAGED_ROUTER.MAX_BYTES) + QStringLiteral(" байт"));
+                QString::number(PAGED_ROUTER.MAX_BYTES) + QStringLiteral(" байт"));
         return;
     }
     if (!takeOutForWrite())
@@ -707,8 +762,9 @@ void TExchange::pagedWriteTicket(const TRequest_bus& e)
     counter = 0;
     pagedWrite_.reset();
     if (w) {
-        w->setStatusText(1, router ? QStringLiteral("Записана таблица маршрутизации в БУК")
-                                   : QStringLiteral("Записаны параметры Tch Prd"));
+        w->setStatusText(1,
+            router ? QStringLiteral("Записана таблица маршрутизации в БУК")
+                   : QStringLiteral("Записаны параметры Tch Prd"));
         w->hideProgress();
     }
     if (view_)

@@ -4,23 +4,40 @@ QString SLOT_NAME(uint8_t tip, int slot)
 {
     const QString n = QString::number(slot + 1);
     switch (tip) {
-    case I_VIH: return QStringLiteral("ВЫХ") + n;
-    case I_RZ: return QStringLiteral("РЗ");
-    case I_BCTM: return QStringLiteral("ТМ");
-    case I_SIGN: return QStringLiteral("СИГН");
-    case I_VH: return QStringLiteral("ВХ") + n;
-    case I_BOI: return QStringLiteral("БОИ");
-    case I_NCH: return QStringLiteral("НЧ");
-    case I_CS: return QStringLiteral("ЦС") + n;
-    case I_AUTS: return QStringLiteral("ТА/АТС");
-    case I_SDH: return QStringLiteral("ЦК SDH");
-    case I_MMO: return QStringLiteral("ММО");
-    case I_BR: return QStringLiteral("БР");
-    case I_VIH16: return QStringLiteral("ВЫХ16_") + n;
-    case I_VH16: return QStringLiteral("ВХ16_") + n;
-    case I_SIGN_K: return QStringLiteral("СИГН-К");
-    case I_BI2: return QStringLiteral("БИ2");
-    default: return {};
+    case I_VIH:
+        return QStringLiteral("ВЫХ") + n;
+    case I_RZ:
+        return QStringLiteral("РЗ");
+    case I_BCTM:
+        return QStringLiteral("ТМ");
+    case I_SIGN:
+        return QStringLiteral("СИГН");
+    case I_VH:
+        return QStringLiteral("ВХ") + n;
+    case I_BOI:
+        return QStringLiteral("БОИ");
+    case I_NCH:
+        return QStringLiteral("НЧ");
+    case I_CS:
+        return QStringLiteral("ЦС") + n;
+    case I_AUTS:
+        return QStringLiteral("ТА/АТС");
+    case I_SDH:
+        return QStringLiteral("ЦК SDH");
+    case I_MMO:
+        return QStringLiteral("ММО");
+    case I_BR:
+        return QStringLiteral("БР");
+    case I_VIH16:
+        return QStringLiteral("ВЫХ16_") + n;
+    case I_VH16:
+        return QStringLiteral("ВХ16_") + n;
+    case I_SIGN_K:
+        return QStringLiteral("СИГН-К");
+    case I_BI2:
+        return QStringLiteral("БИ2");
+    default:
+        return {};
     }
 }
 
@@ -264,18 +281,30 @@ bool VIEW_ENABLED(const TDeviceImage& d, const QString& action)
 QStringList OPEN_READS(TFormId form)
 {
     switch (form) {
-    case TFormId::param: return {"rdParam"};
-    case TFormId::router: return {"rdParam", "rdRouter"};
-    case TFormId::pa_prm: return {"rdParamTchPrm"};
-    case TFormId::kd: return {"rdParamKd"};
-    case TFormId::ok_in: return {"rdParamOKPrm"};
-    case TFormId::ok_out: return {"rdParamOKPrd"};
-    case TFormId::vh: return {"rdParamVh"};
-    case TFormId::dk_in: return {"rdParamDsPrm"};
-    case TFormId::dk_out: return {"rdParamDsPrd"};
-    case TFormId::tch_in: return {"rdParamTchPrm"};
-    case TFormId::tch_out: return {"rdParamTchPrd"};
-    default: return {};
+    case TFormId::param:
+        return {"rdParam"};
+    case TFormId::router:
+        return {"rdParam", "rdRouter"};
+    case TFormId::pa_prm:
+        return {"rdParamTchPrm"};
+    case TFormId::kd:
+        return {"rdParamKd"};
+    case TFormId::ok_in:
+        return {"rdParamOKPrm"};
+    case TFormId::ok_out:
+        return {"rdParamOKPrd"};
+    case TFormId::vh:
+        return {"rdParamVh"};
+    case TFormId::dk_in:
+        return {"rdParamDsPrm"};
+    case TFormId::dk_out:
+        return {"rdParamDsPrd"};
+    case TFormId::tch_in:
+        return {"rdParamTchPrm"};
+    case TFormId::tch_out:
+        return {"rdParamTchPrd"};
+    default:
+        return {};
     }
 }
 
@@ -302,16 +331,26 @@ bool IS_BLOCK_WINDOW(TFormId form)
 TFormId BLOCK_FORM(TBlockWindow block)
 {
     switch (block) {
-    case TBlockWindow::IN: return TFormId::in;
-    case TBlockWindow::IN16: return TFormId::in16;
-    case TBlockWindow::OUT: return TFormId::out;
-    case TBlockWindow::OUT16: return TFormId::out16;
-    case TBlockWindow::SIGN: return TFormId::sign;
-    case TBlockWindow::BOI: return TFormId::boi;
-    case TBlockWindow::SDH: return TFormId::sdh;
-    case TBlockWindow::MMO: return TFormId::mmo;
-    case TBlockWindow::TA_ATS: return TFormId::ta_ats;
-    case TBlockWindow::NONE: break;
+    case TBlockWindow::IN:
+        return TFormId::in;
+    case TBlockWindow::IN16:
+        return TFormId::in16;
+    case TBlockWindow::OUT:
+        return TFormId::out;
+    case TBlockWindow::OUT16:
+        return TFormId::out16;
+    case TBlockWindow::SIGN:
+        return TFormId::sign;
+    case TBlockWindow::BOI:
+        return TFormId::boi;
+    case TBlockWindow::SDH:
+        return TFormId::sdh;
+    case TBlockWindow::MMO:
+        return TFormId::mmo;
+    case TBlockWindow::TA_ATS:
+        return TFormId::ta_ats;
+    case TBlockWindow::NONE:
+        break;
     }
     return TFormId::main;
 }
@@ -319,22 +358,35 @@ TFormId BLOCK_FORM(TBlockWindow block)
 QStringList STORED_RECORDS(TFormId form)
 {
     auto block = [](const char* kind) {
-        return QStringList{QStringLiteral("rdContext_") + QLatin1String(kind),
-                           QStringLiteral("rdParam_") + QLatin1String(kind)};
+        return QStringList{
+            QStringLiteral("rdContext_") + QLatin1String(kind), QStringLiteral("rdParam_") + QLatin1String(kind)};
     };
     switch (form) {
-    case TFormId::indik: return {"rdRouter", "rdIndik", "rdContextPrm", "rdContextPrd"};
-    case TFormId::in: return block("in");
-    case TFormId::in16: return block("in16");
-    case TFormId::out: return block("out");
-    case TFormId::out16: return block("out16");
-    case TFormId::sign: return block("sign");
-    case TFormId::sdh: return block("sdh");
-    case TFormId::mmo: return block("mmo");
-    case TFormId::ta_ats: return block("ta_ats");
-    case TFormId::boi: return {"rdContext_boi", "rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"};
-    case TFormId::bmk_context: return {"rdContext_bmk"};
-    case TFormId::bmk_param: return {"rdParam_bmk"};
-    default: return {};
+    case TFormId::indik:
+        return {"rdRouter", "rdIndik", "rdContextPrm", "rdContextPrd"};
+    case TFormId::in:
+        return block("in");
+    case TFormId::in16:
+        return block("in16");
+    case TFormId::out:
+        return block("out");
+    case TFormId::out16:
+        return block("out16");
+    case TFormId::sign:
+        return block("sign");
+    case TFormId::sdh:
+        return block("sdh");
+    case TFormId::mmo:
+        return block("mmo");
+    case TFormId::ta_ats:
+        return block("ta_ats");
+    case TFormId::boi:
+        return {"rdContext_boi", "rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"};
+    case TFormId::bmk_context:
+        return {"rdContext_bmk"};
+    case TFormId::bmk_param:
+        return {"rdParam_bmk"};
+    default:
+        return {};
     }
 }

@@ -31,12 +31,12 @@ QString SLOT_NAME(uint8_t tip, int slot);
 
 // How a slot's reported block compares with the configured one.
 enum TSlotState : int {
-    SLOT_AS_CONFIGURED = 1, // reported = configured, not empty
-    SLOT_WRONG_BLOCK = 2,   // both present, different
-    SLOT_MISSING = 3,       // configured but not reported
-    SLOT_EMPTY = 4,         // neither
-    SLOT_NOT_CONFIGURED = 5,// reported but not configured
-    SLOT_RESERVED = 6,      // configured as "БР" or "БИ2", whatever is reported
+    SLOT_AS_CONFIGURED = 1,  // reported = configured, not empty
+    SLOT_WRONG_BLOCK = 2,    // both present, different
+    SLOT_MISSING = 3,        // configured but not reported
+    SLOT_EMPTY = 4,          // neither
+    SLOT_NOT_CONFIGURED = 5, // reported but not configured
+    SLOT_RESERVED = 6,       // configured as "БР" or "БИ2", whatever is reported
 };
 TSlotState SLOT_STATE(uint8_t reported, uint8_t configured);
 

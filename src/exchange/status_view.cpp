@@ -13,47 +13,55 @@ std::optional<QString> CLOCK_UPDATE(const TClock& clock, TClock& OLD_TIME)
 
 const std::array<TServicePanelDef, N_SERVICE_PANELS> SERVICE_PANELS = {{
     {"Супервизор", 1,
-     {"Иниц.", "ШД MCU", "ХОСТ", "ЦПОС", "Опрос1", "Опрос2", "Опрос3", "Супер", "Связь",
-      "-", "-", "-", "-", "-", "-", "-"},
-     {"Часы", "Рестарт", "Boot loader", "-", "Порт ОК1", "Порт ОС2", "Порт ЦС1", "Порт ЦС2",
-      "Порт ЦС3", "Порт ЦС4", "Порт ЦС5", "Сбой Опр1", "Сбой Опр2", "-", "-", "блок СИГН"}},
+        {"Иниц.", "ШД MCU", "ХОСТ", "ЦПОС", "Опрос1", "Опрос2", "Опрос3", "Супер", "Связь", "-", "-", "-", "-", "-",
+            "-", "-"},
+        {"Часы", "Рестарт", "Boot loader", "-", "Порт ОК1", "Порт ОС2", "Порт ЦС1", "Порт ЦС2", "Порт ЦС3", "Порт ЦС4",
+            "Порт ЦС5", "Сбой Опр1", "Сбой Опр2", "-", "-", "блок СИГН"}},
     {"ПА ПРМ", 3,
-     {"Мод. ВЫХ", "Мод. ЦК", "Мод. ОК", "Мод. ТЧ", "Мод. ЦС", "Мод. ОС", "--", "--__________",
-      "Бл. ВЫХ1", "Бл. ВЫХ2", "Бл. ВЫХ3", "Бл. ВЫХ4", "--", "--", "--", "Кан. ПА"},
-     {"Осн. кан.", "Резер. кан.", "Авар. кан. ", "Кан. ретр.", "Доп. кан.", "-- ", "-- ",
-      "--__________ ", "Ком. High", "Нет КЧ1", "Нет КЧ2", "--", "--", "Кан. ТM", "Кан. НЧ",
-      "Кан. ВЧ"}},
+        {"Мод. ВЫХ", "Мод. ЦК", "Мод. ОК", "Мод. ТЧ", "Мод. ЦС", "Мод. ОС", "--", "--__________", "Бл. ВЫХ1",
+            "Бл. ВЫХ2", "Бл. ВЫХ3", "Бл. ВЫХ4", "--", "--", "--", "Кан. ПА"},
+        {"Осн. кан.", "Резер. кан.", "Авар. кан. ", "Кан. ретр.", "Доп. кан.", "-- ", "-- ", "--__________ ",
+            "Ком. High", "Нет КЧ1", "Нет КЧ2", "--", "--", "Кан. ТM", "Кан. НЧ", "Кан. ВЧ"}},
     {"ПА ПРД", 2,
-     {"Мод. ВХ", "Мод. ЦС", "Мод. ОС", "Мод. ТЧ", "Мод. ЦК", "Мод. ОК", "--", "--_________",
-      "Бл. ВХ1", "Бл. ВХ2", "Бл. ВХ3", "Бл. ВХ4", "--", "--", "--", "Кан. ПА"},
-     {"Осн. кан.", "Резер. кан.", "Авар. кан. ", "Кан. ретр.", "Доп. кан.", "-- ", "-- ",
-      "--__________ ", "-- ", "--", "--", "--", "--", "Кан. ТM", "Кан. НЧ", "Кан. ВЧ"}},
+        {"Мод. ВХ", "Мод. ЦС", "Мод. ОС", "Мод. ТЧ", "Мод. ЦК", "Мод. ОК", "--", "--_________", "Бл. ВХ1", "Бл. ВХ2",
+            "Бл. ВХ3", "Бл. ВХ4", "--", "--", "--", "Кан. ПА"},
+        {"Осн. кан.", "Резер. кан.", "Авар. кан. ", "Кан. ретр.", "Доп. кан.", "-- ", "-- ", "--__________ ", "-- ",
+            "--", "--", "--", "--", "Кан. ТM", "Кан. НЧ", "Кан. ВЧ"}},
     {"Связь, данные", 5,
-     {"Св. ТМ1", "Бл. ТМ1", "Св. ТМ2", "Бл. ТМ2", "--", "--", "Мод. КД", "--", "--", "--",
-      "--", "--", "--", "--", "--", "--"},
-     {"--", "--", "--", "--", "--", "--", "--", "--__________ ", "--", "--", "--", "--", "--",
-      "--", "--", "--"}},
+        {"Св. ТМ1", "Бл. ТМ1", "Св. ТМ2", "Бл. ТМ2", "--", "--", "Мод. КД", "--", "--", "--", "--", "--", "--", "--",
+            "--", "--"},
+        {"--", "--", "--", "--", "--", "--", "--", "--__________ ", "--", "--", "--", "--", "--", "--", "--", "--"}},
 }};
 
 TLed_sost MODE_LAMP(uint8_t mode)
 {
     switch (mode) {
-    case MODE_VVEDEN: return GREEN_LED;
-    case MODE_VIVEDEN: return RED_LED;
-    case MODE_GOTOV: return BLUE_LED;
-    case MODE_TEST: return YELLOW_LED;
-    default: return GRAY_LED;
+    case MODE_VVEDEN:
+        return GREEN_LED;
+    case MODE_VIVEDEN:
+        return RED_LED;
+    case MODE_GOTOV:
+        return BLUE_LED;
+    case MODE_TEST:
+        return YELLOW_LED;
+    default:
+        return GRAY_LED;
     }
 }
 
 QString CONDITION_TEXT(uint8_t condition)
 {
     switch (condition) {
-    case CONDITION_PA: return QStringLiteral("ПА");
-    case CONDITION_KS: return QStringLiteral("КЧ");
-    case CONDITION_INIT: return QStringLiteral("ИНИЦ.");
-    case CONDITION_GOTOV: return QStringLiteral("ГОТОВ");
-    default: return QStringLiteral("СТОП");
+    case CONDITION_PA:
+        return QStringLiteral("ПА");
+    case CONDITION_KS:
+        return QStringLiteral("КЧ");
+    case CONDITION_INIT:
+        return QStringLiteral("ИНИЦ.");
+    case CONDITION_GOTOV:
+        return QStringLiteral("ГОТОВ");
+    default:
+        return QStringLiteral("СТОП");
     }
 }
 
@@ -67,10 +75,14 @@ template <class R>
 auto serviceField(const R& r, TServicePanel panel)
 {
     switch (panel) {
-    case PANEL_SUPER: return r.SUPER;
-    case PANEL_PRM: return r.PA_PRM;
-    case PANEL_PRD: return r.PA_PRD;
-    case PANEL_KD: return r.KD;
+    case PANEL_SUPER:
+        return r.SUPER;
+    case PANEL_PRM:
+        return r.PA_PRM;
+    case PANEL_PRD:
+        return r.PA_PRD;
+    case PANEL_KD:
+        return r.KD;
     }
     return decltype(r.SUPER){};
 }
@@ -92,14 +104,12 @@ TServiceView SERVICE_VIEW(const TContext& c, TServicePanel panel)
 TCommonLamps COMMON_LAMPS(const TContext& c)
 {
     auto anyCondition = [&](uint8_t value) {
-        return c.CONDITION.SUPER == value || c.CONDITION.PA_PRM == value ||
-               c.CONDITION.PA_PRD == value;
+        return c.CONDITION.SUPER == value || c.CONDITION.PA_PRM == value || c.CONDITION.PA_PRD == value;
     };
     TCommonLamps l;
     if (c.WARNING.SUPER != 0 || c.WARNING.PA_PRM != 0 || c.WARNING.PA_PRD != 0)
         l.warn = RED_LED;
-    if (c.ALARM.SUPER != 0 || c.ALARM.PA_PRM != 0 || c.ALARM.PA_PRD != 0 ||
-        c.MODE.SUPER != MODE_VVEDEN)
+    if (c.ALARM.SUPER != 0 || c.ALARM.PA_PRM != 0 || c.ALARM.PA_PRD != 0 || c.MODE.SUPER != MODE_VVEDEN)
         l.alarm = RED_LED;
     if (anyCondition(CONDITION_KS))
         l.kch = GREEN_LED;

@@ -33,8 +33,8 @@ inline constexpr int N_SERVICE_PANELS = 4;
 
 struct TServicePanelDef {
     const char* caption;
-    int tag; // the on/off button's service number (MODE_BTN)
-    std::array<const char*, 16> alarms;   // check-list items, bit 0 first
+    int tag;                            // the on/off button's service number (MODE_BTN)
+    std::array<const char*, 16> alarms; // check-list items, bit 0 first
     std::array<const char*, 16> warnings;
 };
 extern const std::array<TServicePanelDef, N_SERVICE_PANELS> SERVICE_PANELS;
@@ -42,10 +42,10 @@ extern const std::array<TServicePanelDef, N_SERVICE_PANELS> SERVICE_PANELS;
 // One service panel's state from the context.
 struct TServiceView {
     TLed_sost lamp = GRAY_LED;
-    bool on = false;        // the on/off button is down (mode "in work")
-    QString buttonCaption;  // "ON" down, "OFF" up
-    QString condition;      // "ПА", "КЧ", "ИНИЦ.", "ГОТОВ" or "СТОП"
-    uint16_t alarm = 0;     // list visible while not 0; item i checked for bit i
+    bool on = false;       // the on/off button is down (mode "in work")
+    QString buttonCaption; // "ON" down, "OFF" up
+    QString condition;     // "ПА", "КЧ", "ИНИЦ.", "ГОТОВ" or "СТОП"
+    uint16_t alarm = 0;    // list visible while not 0; item i checked for bit i
     uint16_t warning = 0;
     friend bool operator==(const TServiceView&, const TServiceView&) = default;
 };

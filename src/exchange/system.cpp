@@ -6,8 +6,7 @@ TSystem::TSystem(const QString& homeDir)
     : home_(homeDir)
     , access(QDir(homeDir).filePath(QStringLiteral("config.ini")))
     , exchange(image, events, decoder, access, homeDir)
-{
-}
+{ }
 
 QString TSystem::filesDir() const
 {

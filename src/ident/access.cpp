@@ -22,8 +22,7 @@ QByteArray systemSalt()
 // The code is hashed in its plain decimal form, so "0042" and "42" are one code.
 QByteArray codeHash(const QByteArray& salt, uint16_t code)
 {
-    return QCryptographicHash::hash(salt + QByteArray::number(code), QCryptographicHash::Sha256)
-        .toHex();
+    return QCryptographicHash::hash(salt + QByteArray::number(code), QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -46,12 +45,11 @@ QString passwordInitialText(const QString& name)
     return name.isEmpty() ? TXT_UNAUTHORIZED_USER : name;
 }
 
-TAccess::TAccess(QString settingsFile) : TAccess(std::move(settingsFile), systemSalt) {}
+TAccess::TAccess(QString settingsFile) : TAccess(std::move(settingsFile), systemSalt) { }
 
 TAccess::TAccess(QString settingsFile, std::function<QByteArray()> makeSalt)
     : file_(std::move(settingsFile)), makeSalt_(std::move(makeSalt))
-{
-}
+{ }
 
 bool TAccess::checkCode(const QString& text) const
 {
@@ -82,9 +80,8 @@ TAccess::Change TAccess::changeCode(const QString& current, const QString& next)
     return s.status() == QSettings::NoError ? Change::OK : Change::NOT_SAVED;
 }
 
-TTakeOut takeOutOfWork(TAccess& access, uint8_t superMode, const QString& initialName,
-                       QString& SUSERNAME, const TAccessUi& ui,
-                       const std::function<void()>& queueSetIdle)
+TTakeOut takeOutOfWork(TAccess& access, uint8_t superMode, const QString& initialName, QString& SUSERNAME,
+    const TAccessUi& ui, const std::function<void()>& queueSetIdle)
 {
     if (superMode == MODE_VIVEDEN)
         return TTakeOut::ALREADY_OUT;
@@ -107,10 +104,9 @@ TTakeOut takeOutOfWork(TAccess& access, uint8_t superMode, const QString& initia
 }
 
 TTakeOut VIVOD_DLG(TAccess& access, uint8_t superMode, QString& SUSERNAME, const TAccessUi& ui,
-                   const std::function<void()>& queueSetIdle)
+    const std::function<void()>& queueSetIdle)
 {
-    return takeOutOfWork(access, superMode, passwordInitialText(SUSERNAME), SUSERNAME, ui,
-                         queueSetIdle);
+    return takeOutOfWork(access, superMode, passwordInitialText(SUSERNAME), SUSERNAME, ui, queueSetIdle);
 }
 
 bool switchExtendedMode(bool on, const TAccess& access, QString& SUSERNAME, const TAccessUi& ui)

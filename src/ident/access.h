@@ -85,13 +85,12 @@ enum class TTakeOut { ALREADY_OUT, QUEUED, DECLINED, WRONG_CODE };
 // (MODE_VIVEDEN); at once when the code was given before in this run;
 // otherwise ask, then ask the code, then queue the request or say the code
 // is wrong. SUSERNAME takes the name from the password dialog.
-TTakeOut takeOutOfWork(TAccess& access, uint8_t superMode, const QString& initialName,
-                       QString& SUSERNAME, const TAccessUi& ui,
-                       const std::function<void()>& queueSetIdle);
+TTakeOut takeOutOfWork(TAccess& access, uint8_t superMode, const QString& initialName, QString& SUSERNAME,
+    const TAccessUi& ui, const std::function<void()>& queueSetIdle);
 
 // The control unit's take-out dialog: the password dialog proposes SUSERNAME.
 TTakeOut VIVOD_DLG(TAccess& access, uint8_t superMode, QString& SUSERNAME, const TAccessUi& ui,
-                   const std::function<void()>& queueSetIdle);
+    const std::function<void()>& queueSetIdle);
 
 // aExtend: switching the extended-access mode on asks the code each time,
 // switching it off asks nothing. Returns the new mode.

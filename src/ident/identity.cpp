@@ -9,14 +9,12 @@ QString runPrompt(const TPrompt& prompt, const TAskText& ask)
 
 TPrompt userNamePrompt(const QString& SUSERNAME, const TInfo& info)
 {
-    return {QStringLiteral("Изменение имени пользователя : ") + SUSERNAME, TXT_ASK_USER,
-            info.USER.text()};
+    return {QStringLiteral("Изменение имени пользователя : ") + SUSERNAME, TXT_ASK_USER, info.USER.text()};
 }
 
 TPrompt serialNumberPrompt(const QString& SDEVNUM, const TInfo& info)
 {
-    return {QStringLiteral("Изменение серийного номера : ") + SDEVNUM, TXT_ASK_SERIAL,
-            info.DEVNUM.text()};
+    return {QStringLiteral("Изменение серийного номера : ") + SDEVNUM, TXT_ASK_SERIAL, info.DEVNUM.text()};
 }
 
 bool needsFirstConnectionSerial(const QString& SDEVNUM)
@@ -51,9 +49,8 @@ QString versionText(uint8_t VERSION, const QLocale& locale)
     return FORMAT(u"%0.1f", {VERSION / 10.0}, locale);
 }
 
-void INFO_FROM_CONTEXT(TInfo& info, QString& SDEVNUM, const QString& SUSERNAME,
-                       const TContext& context, const QLocale& locale, const TAskText& ask,
-                       const std::function<void(const QString&)>& showMessage)
+void INFO_FROM_CONTEXT(TInfo& info, QString& SDEVNUM, const QString& SUSERNAME, const TContext& context,
+    const QLocale& locale, const TAskText& ask, const std::function<void(const QString&)>& showMessage)
 {
     const QString user = SUSERNAME.trimmed();
     info.USER.setText(user.isEmpty() ? TXT_UNAUTHORIZED_USER : user);
@@ -72,8 +69,7 @@ QString sanitizePathPart(const QString& text)
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\')
-                         || c.category() == QChar::Other_Control;
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
         out += unsafe ? QLatin1Char('_') : c;
     }
     out.replace(QLatin1String(".."), QLatin1String("_"));

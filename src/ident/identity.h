@@ -55,9 +55,8 @@ QString versionText(uint8_t VERSION, const QLocale& locale);
 // Fills the passport's user, serial number, maker, firmware version and
 // build variant from the run and the terminal's context; asks for the
 // serial number when the run has none and says so when it stays empty.
-void INFO_FROM_CONTEXT(TInfo& info, QString& SDEVNUM, const QString& SUSERNAME,
-                       const TContext& context, const QLocale& locale, const TAskText& ask,
-                       const std::function<void(const QString&)>& showMessage);
+void INFO_FROM_CONTEXT(TInfo& info, QString& SDEVNUM, const QString& SUSERNAME, const TContext& context,
+    const QLocale& locale, const TAskText& ask, const std::function<void(const QString&)>& showMessage);
 
 // Makes a text safe as one component of a folder or file name: path
 // separators, "..", control characters and leading dots become "_", so a

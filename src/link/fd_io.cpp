@@ -3,7 +3,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
-bool FD_WAIT(int fd, short events, int timeoutMs, int& err) {
+bool FD_WAIT(int fd, short events, int timeoutMs, int& err)
+{
     for (;;) {
         pollfd p{fd, events, 0};
         const int r = ::poll(&p, 1, timeoutMs);
@@ -16,7 +17,8 @@ bool FD_WAIT(int fd, short events, int timeoutMs, int& err) {
     }
 }
 
-int FD_WRITE_ALL(int fd, const uint8_t* data, int n, int timeoutMs, int& err, TFdPut put) {
+int FD_WRITE_ALL(int fd, const uint8_t* data, int n, int timeoutMs, int& err, TFdPut put)
+{
     int done = 0;
     while (done < n) {
         const ssize_t w = put(fd, data + done, size_t(n - done));
@@ -37,7 +39,8 @@ int FD_WRITE_ALL(int fd, const uint8_t* data, int n, int timeoutMs, int& err, TF
     return done;
 }
 
-int FD_BYTES_WAITING(int fd, int& err) {
+int FD_BYTES_WAITING(int fd, int& err)
+{
     int n = 0;
     if (::ioctl(fd, FIONREAD, &n) != 0) {
         err = errno;

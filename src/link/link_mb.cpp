@@ -23,17 +23,21 @@ const QString LOG_OK = QStringLiteral("__________________  Успешный пр
 const QString LOG_RECEIVE_ERROR = QStringLiteral("!!!  Ошибка приема: < ");
 const QString LOG_REFUSED = QStringLiteral("!!!  Отказ в регистрации запроса");
 const QString LOG_NO_ANSWER = QStringLiteral("***  Нет ответа от станции № ");
-const QString LOG_PRIORITY = QStringLiteral(
-    "=============================================================== !!!  Приоритетный запрос  !!! "
-    "===========================================================");
+const QString LOG_PRIORITY =
+    QStringLiteral("=============================================================== !!!  Приоритетный запрос  !!! "
+                   "===========================================================");
 // Texts of this link for the cases it refuses on its own.
 const QString LOG_STATION_ZERO = QStringLiteral("!!!  Запрос снят, нулевой адрес станции:  ( ");
 const QString LOG_TOO_LONG = QStringLiteral("!!!  Запрос снят, данные не помещаются в кадр:  ( ");
 const QString LOG_FAULT = QStringLiteral("!!!  Ошибка обмена: < ");
 
-QString hex(unsigned v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar(u'0')).toUpper(); }
+QString hex(unsigned v, int digits)
+{
+    return QStringLiteral("%1").arg(v, digits, 16, QChar(u'0')).toUpper();
+}
 
-int intKey(const QSettings& s, const QString& key, int def) {
+int intKey(const QSettings& s, const QString& key, int def)
+{
     bool ok = false;
     const int v = s.value(key, def).toInt(&ok);
     return ok ? v : def;
@@ -41,34 +45,45 @@ int intKey(const QSettings& s, const QString& key, int def) {
 
 } // namespace
 
-QString ERRORSTRMODBUS(int index) {
+QString ERRORSTRMODBUS(int index)
+{
     switch (index) {
-    case 1: return QStringLiteral("Неверный сетевой адрес отвечающего устройсва");
-    case 2: return QStringLiteral("Неверный код сетевой функции в ответе");
-    case 7: return QStringLiteral("Несоответствие длины запрашиваемых и принятых данных");
-    case 9: return QStringLiteral("Неверная контрольная сумма");
-    case 10: return QStringLiteral("Ошибка контрольной суммы");
-    case 11: return QStringLiteral("Ошибка контроля четности");
-    default: return {};
+    case 1:
+        return QStringLiteral("Неверный сетевой адрес отвечающего устройсва");
+    case 2:
+        return QStringLiteral("Неверный код сетевой функции в ответе");
+    case 7:
+        return QStringLiteral("Несоответствие длины запрашиваемых и принятых данных");
+    case 9:
+        return QStringLiteral("Неверная контрольная сумма");
+    case 10:
+        return QStringLiteral("Ошибка контрольной суммы");
+    case 11:
+        return QStringLiteral("Ошибка контроля четности");
+    default:
+        return {};
     }
 }
 
 // ---------------------------------------------------------------- TReq_mb
 
-TReq_mb::TReq_mb(TLink_mb* link) : FLINK(link) {}
+TReq_mb::TReq_mb(TLink_mb* link) : FLINK(link) { }
 
-TReq_mb::~TReq_mb() {
+TReq_mb::~TReq_mb()
+{
     if (FLINK)
         FLINK->FORGETREQ(this);
 }
 
-void TReq_mb::SETMODE_OP(uint8_t v) {
+void TReq_mb::SETMODE_OP(uint8_t v)
+{
     FMODE_OP = v;
     if (v <= moSys)
         FMODE = TMode_operate(v);
 }
 
-void TReq_mb::SETLINK(TLink_mb* link) {
+void TReq_mb::SETLINK(TLink_mb* link)
+{
     if (FLINK == link)
         return;
     if (FLINK)
@@ -76,7 +91,8 @@ void TReq_mb::SETLINK(TLink_mb* link) {
     FLINK = link;
 }
 
-bool TReq_mb::WRITE_REQUEST() {
+bool TReq_mb::WRITE_REQUEST()
+{
     if (!FLINK)
         return false;
     TRequest_bus r;
@@ -94,7 +110,8 @@ bool TReq_mb::WRITE_REQUEST() {
     return FLINK->WRITE_REQ(r);
 }
 
-TRequest_bus TReq_mb::READ_REQUEST() const {
+TRequest_bus TReq_mb::READ_REQUEST() const
+{
     TRequest_bus r;
     r.ID = FID;
     r.MODE = FMODE;
@@ -111,7 +128,8 @@ TRequest_bus TReq_mb::READ_REQUEST() const {
     return r;
 }
 
-void TReq_mb::CLEARREQ() {
+void TReq_mb::CLEARREQ()
+{
     FID.clear();
     SETMODE_OP(moSys);
     FADRESS = 0;
@@ -126,8 +144,11 @@ void TReq_mb::CLEARREQ() {
 // ---------------------------------------------------------------- TLink_mb
 
 TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
-    : QObject(parent), FINIFOLDER(iniFolder), FPORT(std::make_unique<TRS232Port>()),
-      FSERIAL(std::make_unique<TSerialTransport>()) {
+    : QObject(parent)
+    , FINIFOLDER(iniFolder)
+    , FPORT(std::make_unique<TRS232Port>())
+    , FSERIAL(std::make_unique<TSerialTransport>())
+{
     FS_RSV.reserve(BUFLEN);
     FTIMER.setInterval(FTIME_POLLING);
     connect(&FTIMER, &QTimer::timeout, this, &TLink_mb::OPERATE_MODBUS);
@@ -139,7 +160,8 @@ TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
     OPEN_INI();
 }
 
-TLink_mb::~TLink_mb() {
+TLink_mb::~TLink_mb()
+{
     FTIMER.stop();
     CLOSE_INI();
     FPORT.reset();
@@ -149,7 +171,8 @@ TLink_mb::~TLink_mb() {
 
 // ---------------------------------------------------------------- queue
 
-bool TLink_mb::WRITE_REQ(const TRequest_bus& r) {
+bool TLink_mb::WRITE_REQ(const TRequest_bus& r)
+{
     if (FNUM_REQ >= MAX_REQ) {
         RAISE(OnFullReq);
         ADDLOG(LOG_REFUSED);
@@ -162,9 +185,13 @@ bool TLink_mb::WRITE_REQ(const TRequest_bus& r) {
     return true;
 }
 
-TRequest_bus TLink_mb::READ_REQ() const { return FREQ[FN_REQ]; }
+TRequest_bus TLink_mb::READ_REQ() const
+{
+    return FREQ[FN_REQ];
+}
 
-void TLink_mb::COPY_REQ(TRequest_bus& e) const {
+void TLink_mb::COPY_REQ(TRequest_bus& e) const
+{
     const TReq_mb* d = e.FREQ_MB;
     if (!d)
         return;
@@ -180,7 +207,8 @@ void TLink_mb::COPY_REQ(TRequest_bus& e) const {
     e.AUTO_REPEAT = d->FAUTO_REPEAT;
 }
 
-void TLink_mb::CLEARREQ() {
+void TLink_mb::CLEARREQ()
+{
     FN_REQ = FN_REQ_LOAD = FNUM_REQ = 0;
     for (TRequest_bus& e : FREQ) {
         e.CODE_FUNC = 0;
@@ -197,7 +225,8 @@ void TLink_mb::CLEARREQ() {
     FPRIORITY = false;
 }
 
-void TLink_mb::FORGETREQ(const TReq_mb* descriptor) {
+void TLink_mb::FORGETREQ(const TReq_mb* descriptor)
+{
     for (TRequest_bus& e : FREQ) {
         if (e.FREQ_MB == descriptor) {
             e.FREQ_MB = nullptr;
@@ -208,13 +237,15 @@ void TLink_mb::FORGETREQ(const TReq_mb* descriptor) {
 
 // ---------------------------------------------------------------- frame data
 
-void TLink_mb::WRITEDATA(uint16_t index, uint8_t value) {
+void TLink_mb::WRITEDATA(uint16_t index, uint8_t value)
+{
     const int at = HEADERSIZE() + index;
     if (at < BUFLEN)
         FKADR_PRD[at] = value;
 }
 
-void TLink_mb::WRITEDATAW(uint16_t index, uint16_t value) {
+void TLink_mb::WRITEDATAW(uint16_t index, uint16_t value)
+{
     const int at = HEADERSIZE() + 2 * index;
     if (at + 1 < BUFLEN) {
         FKADR_PRD[at] = uint8_t(value);
@@ -222,28 +253,33 @@ void TLink_mb::WRITEDATAW(uint16_t index, uint16_t value) {
     }
 }
 
-int TLink_mb::DATAOFFSET() const {
+int TLink_mb::DATAOFFSET() const
+{
     return FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 3 : FMODEBYTECOUNT + 2;
 }
 
-uint8_t TLink_mb::READDATA(uint16_t index) const {
+uint8_t TLink_mb::READDATA(uint16_t index) const
+{
     const int at = DATAOFFSET() + index;
     return at < BUFLEN ? FKADR_PRM[at] : 0;
 }
 
-uint16_t TLink_mb::READDATAW(uint16_t index) const {
+uint16_t TLink_mb::READDATAW(uint16_t index) const
+{
     const int at = DATAOFFSET() + 2 * index;
     return at + 1 < BUFLEN ? uint16_t(FKADR_PRM[at] | (FKADR_PRM[at + 1] << 8)) : 0;
 }
 
-void TLink_mb::BLOCKREADDATA(uint8_t* buffer, int count, int offset) const {
+void TLink_mb::BLOCKREADDATA(uint8_t* buffer, int count, int offset) const
+{
     const int from = (FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 0 : FMODEBYTECOUNT + 2) + offset;
     if (from < 0 || count <= 0 || from >= BUFLEN)
         return;
     std::memcpy(buffer, FKADR_PRM.data() + from, size_t(std::min(count, BUFLEN - from)));
 }
 
-void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset) {
+void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset)
+{
     const int to = (FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 0 : HEADERSIZE()) + offset;
     if (to < 0 || count <= 0 || to >= BUFLEN)
         return;
@@ -252,7 +288,8 @@ void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset) {
 
 // ---------------------------------------------------------------- running
 
-void TLink_mb::SET_LINK(bool on) {
+void TLink_mb::SET_LINK(bool on)
+{
     if (on)
         FTIMER.start(FTIME_POLLING);
     else
@@ -262,7 +299,8 @@ void TLink_mb::SET_LINK(bool on) {
         FSTATE_LINK = LINK_ERR;
 }
 
-void TLink_mb::SETTIMERPOLLING(int periodMs) {
+void TLink_mb::SETTIMERPOLLING(int periodMs)
+{
     if (periodMs == FTIME_POLLING || periodMs <= 0)
         return;
     FTIME_POLLING = periodMs;
@@ -271,40 +309,47 @@ void TLink_mb::SETTIMERPOLLING(int periodMs) {
     FTIMER.start();
 }
 
-void TLink_mb::RESETLINK() {
+void TLink_mb::RESETLINK()
+{
     FKADR_PRD.fill(0);
     FKADR_PRM.fill(0);
     CLEARREQ();
     FSTATE_LINK = LINK_ERR;
 }
 
-void TLink_mb::SETMODE_IO(TMode_io m) {
+void TLink_mb::SETMODE_IO(TMode_io m)
+{
     if (m <= IOSTANDART)
         FMODE_IO = m;
 }
 
-void TLink_mb::SETMODE_IO_SER(uint8_t v) {
+void TLink_mb::SETMODE_IO_SER(uint8_t v)
+{
     if (v <= IOSTANDART)
         FMODE_IO = TMode_io(v);
 }
 
-void TLink_mb::SETMODEBYTEADDRESS(uint8_t v) {
+void TLink_mb::SETMODEBYTEADDRESS(uint8_t v)
+{
     if (v <= 2)
         FMODEBYTEADDRESS = v;
 }
 
-void TLink_mb::SETMODEBYTECOUNT(uint8_t v) {
+void TLink_mb::SETMODEBYTECOUNT(uint8_t v)
+{
     if (v <= 2)
         FMODEBYTECOUNT = v;
 }
 
-void TLink_mb::RAISE(const TNotifyEvent& event) {
+void TLink_mb::RAISE(const TNotifyEvent& event)
+{
     // A copy: the handler may replace the event while it runs.
     if (TNotifyEvent handler = event)
         handler();
 }
 
-void TLink_mb::OPERATE_MODBUS() {
+void TLink_mb::OPERATE_MODBUS()
+{
     // A modal dialog opened from a callback runs the event loop, and with it
     // this timer: the tick never runs inside itself.
     if (FINTICK)
@@ -320,7 +365,8 @@ void TLink_mb::OPERATE_MODBUS() {
     FINTICK = false;
 }
 
-void TLink_mb::REPORT_FAULT(const QString& text) {
+void TLink_mb::REPORT_FAULT(const QString& text)
+{
     ADDLOG(LOG_FAULT + text + QStringLiteral(" >"));
     FSTATE_LINK = LINK_ERR;
     if (FNUM_REQ == 0)
@@ -337,14 +383,16 @@ void TLink_mb::REPORT_FAULT(const QString& text) {
         FPHASE_OPERATE = REPEAT_OPERATE;
 }
 
-void TLink_mb::TRANSPORT_FAULT() {
+void TLink_mb::TRANSPORT_FAULT()
+{
     const TLinkTransport* t = TRANSPORT();
     const QString code = QStringLiteral("Code= ") + QString::number(t ? t->lastError() : 0);
     const QString text = t ? t->lastErrorText() : QString();
     REPORT_FAULT(text.isEmpty() ? code : text + QStringLiteral(", ") + code);
 }
 
-void TLink_mb::TICK() {
+void TLink_mb::TICK()
+{
     for (bool again = true; again;) {
         again = false;
         if (FNUM_REQ == 0) {
@@ -356,22 +404,31 @@ void TLink_mb::TICK() {
             FPHASE_OPERATE = BEGIN_OPERATE;
             again = true;
             break;
-        case BEGIN_OPERATE: BEGIN(); break;
-        case WAITE_RESP: again = WAITE(); break;
-        case REPEAT_OPERATE: REPEAT(); break;
-        case END_OPERATE: again = END(); break;
+        case BEGIN_OPERATE:
+            BEGIN();
+            break;
+        case WAITE_RESP:
+            again = WAITE();
+            break;
+        case REPEAT_OPERATE:
+            REPEAT();
+            break;
+        case END_OPERATE:
+            again = END();
+            break;
         }
     }
 }
 
-void TLink_mb::BEGIN() {
+void TLink_mb::BEGIN()
+{
     SET_PHASE(IN_ADRESS);
     TRequest_bus& e = ENTRY();
     const bool tooLong = e.MODE != moRead && HEADERSIZE() + e.COUNT_BYTE + 2 > BUFLEN;
     if (e.ADRESS == 0 || tooLong) {
         // Never transmitted: station 0 is nobody, and a frame must fit the buffer.
         ADDLOG((e.ADRESS == 0 ? LOG_STATION_ZERO : LOG_TOO_LONG) + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
-               QStringLiteral(" )"));
+            QStringLiteral(" )"));
         ADDLOG(QString());
         e.AUTO_REPEAT = false;
         FPHASE_OPERATE = END_OPERATE;
@@ -396,7 +453,8 @@ void TLink_mb::BEGIN() {
     SEND();
 }
 
-void TLink_mb::SEND() {
+void TLink_mb::SEND()
+{
     if (OUT_KADR() < 0) {
         TRANSPORT_FAULT();
         return;
@@ -405,7 +463,8 @@ void TLink_mb::SEND() {
     FPHASE_OPERATE = WAITE_RESP;
 }
 
-bool TLink_mb::WAITE() {
+bool TLink_mb::WAITE()
+{
     const bool errorBefore = FPHASE_PRM == IN_ERROR;
     const int r = RESIVKADR();
     if (r < 0) {
@@ -438,7 +497,8 @@ bool TLink_mb::WAITE() {
     return true;
 }
 
-void TLink_mb::REPEAT() {
+void TLink_mb::REPEAT()
+{
     TRequest_bus& e = ENTRY();
     if (e.COUNT_REPEAT > 0) {
         --e.COUNT_REPEAT;
@@ -460,7 +520,8 @@ void TLink_mb::REPEAT() {
         FPHASE_OPERATE = REPEAT_OPERATE;
 }
 
-bool TLink_mb::END() {
+bool TLink_mb::END()
+{
     FPHASE_OPERATE = NO_OPERATE;
     TRequest_bus& e = ENTRY();
     if (FPRIORITY) {
@@ -488,29 +549,36 @@ bool TLink_mb::END() {
 
 // ---------------------------------------------------------------- framing
 
-bool TLink_mb::ISLENGTH(uint8_t code) const {
+bool TLink_mb::ISLENGTH(uint8_t code) const
+{
     return !(FMODE_IO == IOSTANDART && (code == 0 || code == 5 || code == 6));
 }
 
-uint16_t TLink_mb::CRC_STEP(uint16_t crc, uint8_t b) const {
+uint16_t TLink_mb::CRC_STEP(uint16_t crc, uint8_t b) const
+{
     return FMODE_IO == IOSTANDART ? CRC16_SPLIT_UPDATE(crc, b) : CRC16_UPDATE(crc, b);
 }
 
-TLinkTransport* TLink_mb::TRANSPORT() const {
+TLinkTransport* TLink_mb::TRANSPORT() const
+{
     if (FOVERRIDE)
         return FOVERRIDE;
     switch (FMODE_IO) {
     case IONORMAL:
     case IOSHIFTFRAME:
-    case IOSTANDART: return FSERIAL.get();
-    case IOTCP: return FTCP.get();
+    case IOSTANDART:
+        return FSERIAL.get();
+    case IOTCP:
+        return FTCP.get();
     case IOEVENTS:
-    case IOTHREADSEND: return nullptr;
+    case IOTHREADSEND:
+        return nullptr;
     }
     return nullptr;
 }
 
-int TLink_mb::OUT_KADR() {
+int TLink_mb::OUT_KADR()
+{
     ADDLOG(LOG_START_SEND + REGISTER_TIME());
     const TRequest_bus& e = ENTRY();
     const int a = FMODEBYTEADDRESS;
@@ -560,7 +628,8 @@ int TLink_mb::OUT_KADR() {
 
 // ---------------------------------------------------------------- receiving
 
-void TLink_mb::SET_PHASE(TPhase_prm_modbus p) {
+void TLink_mb::SET_PHASE(TPhase_prm_modbus p)
+{
     FPHASE_PRM = p;
     if (p == IN_ADRESS) {
         FCURRENT_COUNT = 0;
@@ -569,7 +638,8 @@ void TLink_mb::SET_PHASE(TPhase_prm_modbus p) {
     }
 }
 
-void TLink_mb::SET_ERROR(int textIndex) {
+void TLink_mb::SET_ERROR(int textIndex)
+{
     ADDLOG(LOG_RECEIVE_ERROR + ERRORSTRMODBUS(textIndex) + QStringLiteral(" >"));
     if (FCURRENT_COUNT > 0)
         REGISTERRESIVEKADR(FCURRENT_COUNT + 1);
@@ -578,7 +648,8 @@ void TLink_mb::SET_ERROR(int textIndex) {
     FCOUNT_WAITE = 0;
 }
 
-int TLink_mb::RESIVKADR() {
+int TLink_mb::RESIVKADR()
+{
     // After an error (or before any request) waiting bytes are read and
     // dropped, so that the rest of a bad answer does not lead the next one.
     const bool drop = FPHASE_PRM == IN_ERROR || FPHASE_PRM == START_PRM;
@@ -608,16 +679,20 @@ int TLink_mb::RESIVKADR() {
     int end = at + k;
     while (FCURRENT_COUNT < end) {
         switch (STEP(end)) {
-        case Step::Complete: return 1;
-        case Step::Error: return 0;
-        case Step::More: break;
+        case Step::Complete:
+            return 1;
+        case Step::Error:
+            return 0;
+        case Step::More:
+            break;
         }
         ++FCURRENT_COUNT;
     }
     return 0;
 }
 
-TLink_mb::Step TLink_mb::STEP(int& end) {
+TLink_mb::Step TLink_mb::STEP(int& end)
+{
     TRequest_bus& e = ENTRY();
     uint8_t* buf = FKADR_PRM.data();
     const int i = FCURRENT_COUNT;
@@ -682,7 +757,8 @@ TLink_mb::Step TLink_mb::STEP(int& end) {
         }
         return Step::More;
     }
-    default: break;
+    default:
+        break;
     }
 
     const uint8_t b = buf[i];
@@ -751,33 +827,37 @@ TLink_mb::Step TLink_mb::STEP(int& end) {
 
 // ---------------------------------------------------------------- exchange log
 
-void TLink_mb::ADDLOG(const QString& line) {
+void TLink_mb::ADDLOG(const QString& line)
+{
     if (LIST_LINK.size() >= MAX_LIST)
         LIST_LINK.remove(0, LIST_LINK.size() - MIN_LIST);
     LIST_LINK.append(line);
 }
 
-QString TLink_mb::REGISTER_TIME() const {
+QString TLink_mb::REGISTER_TIME() const
+{
     const QTime t = NOW ? NOW() : QTime::currentTime();
     return QStringLiteral("[  time :  %1:%2:%3.%4  ]").arg(t.hour()).arg(t.minute()).arg(t.second()).arg(t.msec());
 }
 
-QString TLink_mb::FIELDS(const TRequest_bus& e, uint8_t func, int count) const {
+QString TLink_mb::FIELDS(const TRequest_bus& e, uint8_t func, int count) const
+{
     return QStringLiteral("Идент. № ") + e.ID + QStringLiteral(",  станция № ") + QString::number(e.ADRESS) +
-           QStringLiteral(",  код функции ") + hex(func, 2) + QStringLiteral("h,    адрес обращения ") +
-           hex(e.BEG_ADRESS, 4) + QStringLiteral("h,    кол-во байт ") + QString::number(count) +
-           QStringLiteral(",    важность ") + QString::number(e.COUNT_REPEAT);
+        QStringLiteral(",  код функции ") + hex(func, 2) + QStringLiteral("h,    адрес обращения ") +
+        hex(e.BEG_ADRESS, 4) + QStringLiteral("h,    кол-во байт ") + QString::number(count) +
+        QStringLiteral(",    важность ") + QString::number(e.COUNT_REPEAT);
 }
 
-void TLink_mb::ADDBYTES(const uint8_t* bytes, int n) {
+void TLink_mb::ADDBYTES(const uint8_t* bytes, int n)
+{
     static constexpr char16_t DIGITS[] = u"0123456789ABCDEF";
     constexpr int PER_LINE = 20;
     QString line;
     for (int i = 0; i < n; ++i) {
         if (i % PER_LINE == 0)
             line.reserve(PER_LINE * 5);
-        const QChar cell[5] = {QChar(DIGITS[bytes[i] >> 4]), QChar(DIGITS[bytes[i] & 0x0F]), QChar(u'h'),
-                               QChar(u' '), QChar(u' ')};
+        const QChar cell[5] = {
+            QChar(DIGITS[bytes[i] >> 4]), QChar(DIGITS[bytes[i] & 0x0F]), QChar(u'h'), QChar(u' '), QChar(u' ')};
         line.append(cell, 5);
         if ((i + 1) % PER_LINE == 0 || i + 1 == n)
             ADDLOG(std::exchange(line, QString()));
@@ -785,21 +865,24 @@ void TLink_mb::ADDBYTES(const uint8_t* bytes, int n) {
     ADDLOG(QString());
 }
 
-void TLink_mb::REGISTEROURKADR(int n) {
+void TLink_mb::REGISTEROURKADR(int n)
+{
     const TRequest_bus& e = ENTRY();
     ADDLOG(REGISTER_TIME() + LOG_SENT + QStringLiteral("( ") + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
-           QStringLiteral(" )"));
+        QStringLiteral(" )"));
     ADDBYTES(FKADR_PRD.data(), n);
 }
 
-void TLink_mb::REGISTERRESIVEKADR(int n) {
+void TLink_mb::REGISTERRESIVEKADR(int n)
+{
     const TRequest_bus& e = ENTRY();
     ADDLOG(REGISTER_TIME() + LOG_RECEIVED + QStringLiteral("( ") + FIELDS(e, FCODE_FUNC_PRM, FLENGTH_DATA_PRM) +
-           QStringLiteral(" )"));
+        QStringLiteral(" )"));
     ADDBYTES(FKADR_PRM.data(), std::min(n, BUFLEN));
 }
 
-void TLink_mb::REGISTERNEWREQ() {
+void TLink_mb::REGISTERNEWREQ()
+{
     const TRequest_bus& e = ENTRY();
     ADDLOG(REGISTER_TIME() + LOG_NEWREQ + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) + QStringLiteral(" )"));
     ADDLOG(QString());
@@ -807,7 +890,8 @@ void TLink_mb::REGISTERNEWREQ() {
 
 // ---------------------------------------------------------------- transports
 
-bool TLink_mb::SETUP_COM(const QString& portName, bool, bool) {
+bool TLink_mb::SETUP_COM(const QString& portName, bool, bool)
+{
     LIST_LINK.clear();
     FLAST_OPEN_ERROR = TLinkError();
     if (FOVERRIDE)
@@ -865,7 +949,8 @@ bool TLink_mb::SETUP_COM(const QString& portName, bool, bool) {
     return false;
 }
 
-void TLink_mb::CLOSE_COM() {
+void TLink_mb::CLOSE_COM()
+{
     if (FOVERRIDE)
         return;
     FTCP.reset();
@@ -873,7 +958,8 @@ void TLink_mb::CLOSE_COM() {
     FSERIAL->close();
 }
 
-bool TLink_mb::ISOPEN() const {
+bool TLink_mb::ISOPEN() const
+{
     if (FOVERRIDE)
         return FOVERRIDE->isOpen();
     if (FMODE_IO == IOEVENTS)
@@ -882,12 +968,25 @@ bool TLink_mb::ISOPEN() const {
     return t && t->isOpen();
 }
 
-QString TLink_mb::TCP_PEERADDRESS() const { return FTCP ? FTCP->peerAddress() : QString(); }
-int TLink_mb::TCP_PEERPORT() const { return FTCP ? FTCP->peerPort() : 0; }
-int TLink_mb::TCP_LASTERROR() const { return FTCP ? FTCP->lastError() : 0; }
-QString TLink_mb::TCP_LASTERRORTEXT() const { return FTCP ? FTCP->lastErrorText() : QString(); }
+QString TLink_mb::TCP_PEERADDRESS() const
+{
+    return FTCP ? FTCP->peerAddress() : QString();
+}
+int TLink_mb::TCP_PEERPORT() const
+{
+    return FTCP ? FTCP->peerPort() : 0;
+}
+int TLink_mb::TCP_LASTERROR() const
+{
+    return FTCP ? FTCP->lastError() : 0;
+}
+QString TLink_mb::TCP_LASTERRORTEXT() const
+{
+    return FTCP ? FTCP->lastErrorText() : QString();
+}
 
-void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes) {
+void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes)
+{
     // Held until the receiver takes it; more than a frame's worth cannot be used.
     const qsizetype room = BUFLEN - FS_RSV.size();
     FS_RSV.append(bytes.constData(), std::min(room, bytes.size()));
@@ -897,7 +996,8 @@ void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes) {
 
 // ---------------------------------------------------------------- serial.ini
 
-bool TLink_mb::OPEN_INI() {
+bool TLink_mb::OPEN_INI()
+{
     if (FINIFOLDER.isEmpty())
         return false;
     const QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);
@@ -918,7 +1018,8 @@ bool TLink_mb::OPEN_INI() {
     return s.status() == QSettings::NoError;
 }
 
-bool TLink_mb::CLOSE_INI() {
+bool TLink_mb::CLOSE_INI()
+{
     if (FINIFOLDER.isEmpty())
         return false;
     QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);

@@ -26,8 +26,19 @@ class TLink_mb;
 enum TMode_operate : uint8_t { moRead = 0, moWrite = 1, moSys = 2 };
 enum TPhase_operate : uint8_t { NO_OPERATE = 0, BEGIN_OPERATE, WAITE_RESP, REPEAT_OPERATE, END_OPERATE };
 enum TPhase_prm_modbus : uint8_t {
-    START_PRM = 0, IN_ADRESS, IN_FUNC, IN_ADR_HI, IN_ADR_LO, IN_LENGTH_HI, IN_LENGTH_LO,
-    IN_DATA, IN_KS_HI, IN_KS_LO, IN_ERROR, IN_ERROR_PARITY, NO_ERROR_
+    START_PRM = 0,
+    IN_ADRESS,
+    IN_FUNC,
+    IN_ADR_HI,
+    IN_ADR_LO,
+    IN_LENGTH_HI,
+    IN_LENGTH_LO,
+    IN_DATA,
+    IN_KS_HI,
+    IN_KS_LO,
+    IN_ERROR,
+    IN_ERROR_PARITY,
+    NO_ERROR_
 };
 enum TState_link : uint8_t { LINK_OK = 0, LINK_ERR };
 // IONORMAL, IOSHIFTFRAME, IOSTANDART: blocking serial port; IOEVENTS: the
@@ -41,11 +52,11 @@ using TEvent_err = std::function<void(bool& Again)>;
 using TNotifyEvent = std::function<void()>;
 using TReadingProcess = std::function<void(uint32_t count, const QByteArray& buffer)>;
 
-inline constexpr int SIZEBUF = 4096;          // frame buffers hold indices 0..SIZEBUF
+inline constexpr int SIZEBUF = 4096; // frame buffers hold indices 0..SIZEBUF
 inline constexpr int MAX_REQ = 128;
-inline constexpr int MAX_LIST = 2500;         // the log is trimmed on reaching this …
-inline constexpr int MIN_LIST = 150;          // … to its last lines
-inline constexpr uint8_t MASK_FUNC = 127;     // masks off the exception bit
+inline constexpr int MAX_LIST = 2500;     // the log is trimmed on reaching this …
+inline constexpr int MIN_LIST = 150;      // … to its last lines
+inline constexpr uint8_t MASK_FUNC = 127; // masks off the exception bit
 
 // Function codes.
 inline constexpr uint8_t SYS_CODE_MODBUS = 50;
@@ -126,11 +137,11 @@ struct TRequest_bus {
     uint16_t BEG_ADRESS = 0;
     uint16_t COUNT_BYTE = 0;
     TEvent_req ONEVENT_REQ;
-    int32_t COUNT_REPEAT = 2;     // repeats left after silence ("важность" in the log)
-    int32_t COUNT_IN_WAITE = 2;   // ticks to wait for an answer after each transmission
-    bool AUTO_REPEAT = false;     // re-queued at the tail when it completes
-    TReq_mb* FREQ_MB = nullptr;   // the descriptor it was made from (for refreshing)
-    int32_t IDSERIOS = 0;         // series fields: carried, not acted upon
+    int32_t COUNT_REPEAT = 2;   // repeats left after silence ("важность" in the log)
+    int32_t COUNT_IN_WAITE = 2; // ticks to wait for an answer after each transmission
+    bool AUTO_REPEAT = false;   // re-queued at the tail when it completes
+    TReq_mb* FREQ_MB = nullptr; // the descriptor it was made from (for refreshing)
+    int32_t IDSERIOS = 0;       // series fields: carried, not acted upon
     TModeSerios MODESERIOS = NOSERIOS;
     TEvent_req ONEVENTSERIOS_REQ;
 };
@@ -176,8 +187,8 @@ private:
 // Why the last SETUP_COM failed.
 struct TLinkError {
     QString TEXT;
-    int CODE = 0;        // ERS232OpenError code, or errno of the serial/socket layer
-    int SYSTEMCODE = 0;  // errno behind an ERS232OpenError
+    int CODE = 0;       // ERS232OpenError code, or errno of the serial/socket layer
+    int SYSTEMCODE = 0; // errno behind an ERS232OpenError
     QString PORTNAME;
 };
 
@@ -199,7 +210,7 @@ public:
     // Frame data, seen from the callbacks.
     void WRITEDATA(uint16_t index, uint8_t value);
     void WRITEDATAW(uint16_t index, uint16_t value);
-    uint8_t READDATA(uint16_t index) const;   // 0 outside the buffer
+    uint8_t READDATA(uint16_t index) const; // 0 outside the buffer
     uint16_t READDATAW(uint16_t index) const;
     void BLOCKREADDATA(uint8_t* buffer, int count, int offset) const;
     void BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset);
@@ -260,11 +271,11 @@ public:
     // Transports.
     bool ISOPEN() const; // the transport of MODE_IO is open
     const TLinkError& LAST_OPEN_ERROR() const { return FLAST_OPEN_ERROR; }
-    TRS232Port* COMPORT() const { return FPORT.get(); }          // owned; its OnReadingProcess is the link's
+    TRS232Port* COMPORT() const { return FPORT.get(); }            // owned; its OnReadingProcess is the link's
     TSerialTransport* SERIALPORT() const { return FSERIAL.get(); } // owned
     QString TCP_PEERADDRESS() const;
     int TCP_PEERPORT() const;
-    int TCP_LASTERROR() const;          // 0 when there is no socket
+    int TCP_LASTERROR() const; // 0 when there is no socket
     QString TCP_LASTERRORTEXT() const;
     // Every mode uses this transport instead of its own while set (not owned);
     // SETUP_COM then only reports whether it is open and CLOSE_COM leaves it be.
@@ -290,8 +301,8 @@ private:
     void REPEAT();
     bool END();
     void SEND();
-    int OUT_KADR();    // frame length accepted, 0 when not sent, -1 on a transport error
-    int RESIVKADR();   // 1 answer complete, 0 not yet, -1 transport error
+    int OUT_KADR();  // frame length accepted, 0 when not sent, -1 on a transport error
+    int RESIVKADR(); // 1 answer complete, 0 not yet, -1 transport error
     Step STEP(int& end);
     void SET_PHASE(TPhase_prm_modbus p);
     void SET_ERROR(int textIndex);

@@ -27,10 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t READCHUNK = 4096; // one read of the device
-constexpr int LINEFAILURESFATAL = 10;  // the watcher gives up on the tenth failed read in a row
+constexpr size_t READCHUNK = 4096;    // one read of the device
+constexpr int LINEFAILURESFATAL = 10; // the watcher gives up on the tenth failed read in a row
 
-void closeFd(int& fd) {
+void closeFd(int& fd)
+{
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -39,52 +40,68 @@ void closeFd(int& fd) {
 
 // Puts one control byte into a wake-up pipe. A full pipe already holds a wake-up,
 // so EAGAIN is not an error here.
-void wakeUp(int fd) {
+void wakeUp(int fd)
+{
     const uint8_t b = RS232MSGBREAKWRITE;
-    while (::write(fd, &b, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(fd, &b, 1) < 0 && errno == EINTR) { }
 }
 
 // Empties a wake-up pipe; its bytes only wake the worker, the flags say why.
-void drainPipe(int fd) {
+void drainPipe(int fd)
+{
     uint8_t buf[64];
-    while (::read(fd, buf, sizeof buf) > 0) {
-    }
+    while (::read(fd, buf, sizeof buf) > 0) { }
 }
 
 // Waits up to ms for a wake-up byte (or forever with -1) and empties the pipe.
-void waitPipe(int fd, int ms) {
+void waitPipe(int fd, int ms)
+{
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, ms) > 0)
         drainPipe(fd);
 }
 
-speed_t speedCode(TRS232EnumBaudRate r) {
+speed_t speedCode(TRS232EnumBaudRate r)
+{
     switch (r) {
-    case br001200: return B1200;
-    case br002400: return B2400;
-    case br004800: return B4800;
-    case br009600: return B9600;
-    case br019200: return B19200;
-    case br038400: return B38400;
-    case br057600: return B57600;
-    case br115200: return B115200;
+    case br001200:
+        return B1200;
+    case br002400:
+        return B2400;
+    case br004800:
+        return B4800;
+    case br009600:
+        return B9600;
+    case br019200:
+        return B19200;
+    case br038400:
+        return B38400;
+    case br057600:
+        return B57600;
+    case br115200:
+        return B115200;
     }
     return B0;
 }
 
-int openErrorCode(int err) {
+int openErrorCode(int err)
+{
     switch (err) {
     case ENOENT:
-    case EISDIR: return RS232ERRNOTEXIST;
-    case EACCES: return RS232ERRPERMISSIONDENIED;
-    case EBUSY: return RS232ERRDEVICEBUSY;
-    default: return RS232ERROTHERERROR;
+    case EISDIR:
+        return RS232ERRNOTEXIST;
+    case EACCES:
+        return RS232ERRPERMISSIONDENIED;
+    case EBUSY:
+        return RS232ERRDEVICEBUSY;
+    default:
+        return RS232ERROTHERERROR;
     }
 }
 
 // 0 when the name may be opened as a port, else the errno that says why not.
-int checkDevice(const QString& name, QString* why) {
+int checkDevice(const QString& name, QString* why)
+{
     auto refuse = [why](int err, const char* text) {
         if (why)
             *why = QString::fromLatin1(text);
@@ -107,30 +124,36 @@ int checkDevice(const QString& name, QString* why) {
 // A pseudo-terminal has no character format: it forces CS8 and drops PARENB, and
 // the kernel refuses (EINVAL) a change that then alters nothing. The settings
 // count as taken when all but those bits read back as asked.
-bool takenApartFromFormat(int fd, const termios& asked) {
+bool takenApartFromFormat(int fd, const termios& asked)
+{
     termios now{};
     if (::tcgetattr(fd, &now) != 0)
         return false;
     const tcflag_t format = CSIZE | PARENB;
     return now.c_iflag == asked.c_iflag && now.c_oflag == asked.c_oflag && now.c_lflag == asked.c_lflag &&
-           (now.c_cflag & ~format) == (asked.c_cflag & ~format) && now.c_cc[VMIN] == asked.c_cc[VMIN] &&
-           now.c_cc[VTIME] == asked.c_cc[VTIME] && cfgetispeed(&now) == cfgetispeed(&asked) &&
-           cfgetospeed(&now) == cfgetospeed(&asked);
+        (now.c_cflag & ~format) == (asked.c_cflag & ~format) && now.c_cc[VMIN] == asked.c_cc[VMIN] &&
+        now.c_cc[VTIME] == asked.c_cc[VTIME] && cfgetispeed(&now) == cfgetispeed(&asked) &&
+        cfgetospeed(&now) == cfgetospeed(&asked);
 }
 
-[[noreturn]] void raiseOpen(const QString& name, int code, int err) { throw ERS232OpenError(name, code, err); }
+[[noreturn]] void raiseOpen(const QString& name, int code, int err)
+{
+    throw ERS232OpenError(name, code, err);
+}
 
 // Splits "ttyUSB12" into "ttyUSB" and "12"; the digits part may be empty.
-std::pair<QStringView, QStringView> splitTrailingNumber(QStringView s) {
+std::pair<QStringView, QStringView> splitTrailingNumber(QStringView s)
+{
     qsizetype i = s.size();
     while (i > 0 && s[i - 1].isDigit() && s[i - 1].unicode() < 128)
         --i;
     return {s.left(i), s.mid(i)};
 }
 
-QString sortedList(QStringList names) {
+QString sortedList(QStringList names)
+{
     std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return COMPAREALPHABETANDNUMBER(a, b) < 0; });
+        [](const QString& a, const QString& b) { return COMPAREALPHABETANDNUMBER(a, b) < 0; });
     return names.join(QLatin1Char(','));
 }
 
@@ -167,7 +190,8 @@ struct TRS232Port::Workers {
 
     std::thread writer, reader, watcher;
 
-    ~Workers() {
+    ~Workers()
+    {
         stop();
         for (std::thread* t : {&writer, &reader, &watcher})
             if (t->joinable())
@@ -178,7 +202,8 @@ struct TRS232Port::Workers {
         }
     }
 
-    void stop() {
+    void stop()
+    {
         {
             std::lock_guard g(stopLock);
             terminated = true;
@@ -192,7 +217,8 @@ struct TRS232Port::Workers {
 
     // Runs f on the port's thread unless the open that started this worker is over.
     template <class F>
-    void post(F&& f) {
+    void post(F&& f)
+    {
         QMetaObject::invokeMethod(
             port,
             [p = port, g = generation, f = std::forward<F>(f)]() {
@@ -201,16 +227,19 @@ struct TRS232Port::Workers {
             },
             Qt::QueuedConnection);
     }
-    void fault(char id, const char* func, int err, bool warning) {
+    void fault(char id, const char* func, int err, bool warning)
+    {
         post([=](TRS232Port& p) { p.systemFault(id, QString::fromLatin1(func), err, warning); });
     }
-    void writing(int status, int nbytes, const QByteArray& data) {
+    void writing(int status, int nbytes, const QByteArray& data)
+    {
         post([=](TRS232Port& p) {
             if (p.OnWritingProcess)
                 p.OnWritingProcess(status, nbytes, data);
         });
     }
-    void reading(int status, const QByteArray& data) {
+    void reading(int status, const QByteArray& data)
+    {
         post([=](TRS232Port& p) {
             if (p.OnReadingProcess)
                 p.OnReadingProcess(status, int(data.size()), data);
@@ -218,7 +247,8 @@ struct TRS232Port::Workers {
     }
 
     // True when terminated during the pause.
-    bool pause(std::chrono::milliseconds d) {
+    bool pause(std::chrono::milliseconds d)
+    {
         std::unique_lock l(stopLock);
         return stopCv.wait_for(l, d, [this] { return terminated.load(); });
     }
@@ -227,12 +257,14 @@ struct TRS232Port::Workers {
 
     enum class WaitResult { Ready, Timeout, Break, Stopped };
 
-    bool ctsOn() {
+    bool ctsOn()
+    {
         int lines = 0;
         return ::ioctl(fd, TIOCMGET, &lines) == 0 && (lines & TIOCM_CTS);
     }
 
-    WaitResult waitForCts() {
+    WaitResult waitForCts()
+    {
         const auto start = Clock::now();
         // Checked after every pause, so a close or a break ends the wait at once.
         auto ended = [this](WaitResult& r) {
@@ -261,7 +293,8 @@ struct TRS232Port::Workers {
     // Writes the whole buffer, over partial writes, EINTR and a full output queue.
     // Returns the bytes sent; err is 0 when all went out, else the failure's errno
     // (-1 when a break or a close ended the wait for room).
-    qsizetype writeAll(const QByteArray& buf, int& err) {
+    qsizetype writeAll(const QByteArray& buf, int& err)
+    {
         err = 0;
         qsizetype sent = 0;
         while (sent < buf.size()) {
@@ -296,13 +329,15 @@ struct TRS232Port::Workers {
         return sent;
     }
 
-    void finishWrite() {
+    void finishWrite()
+    {
         std::lock_guard g(writeLock);
         breakFlag = false;
         inProgress = false;
     }
 
-    void runWriter() {
+    void runWriter()
+    {
         while (!terminated) {
             if (!startFlag)
                 waitPipe(writePipe[0], -1);
@@ -349,7 +384,8 @@ struct TRS232Port::Workers {
 
     // --- reader ---------------------------------------------------------
 
-    void runReader() {
+    void runReader()
+    {
         char buf[READCHUNK];
         while (!terminated) {
             pollfd fds[2] = {{fd, POLLIN, 0}, {readPipe[0], POLLIN, 0}};
@@ -397,7 +433,8 @@ struct TRS232Port::Workers {
 
     // --- line watcher -----------------------------------------------------
 
-    void runWatcher() {
+    void runWatcher()
+    {
         int accepted = 0;
         TRS232SignalsDCE prev;
         int failures = 0;
@@ -430,11 +467,10 @@ struct TRS232Port::Workers {
                 continue;
             accepted = second;
             const TRS232SignalsDCE now{uint8_t((second & TIOCM_CAR) ? 1 : 0), uint8_t((second & TIOCM_DSR) ? 1 : 0),
-                                       uint8_t((second & TIOCM_CTS) ? 1 : 0), uint8_t((second & TIOCM_RNG) ? 1 : 0)};
+                uint8_t((second & TIOCM_CTS) ? 1 : 0), uint8_t((second & TIOCM_RNG) ? 1 : 0)};
             const std::pair<int, uint8_t TRS232SignalsDCE::*> pins[] = {{RS232PINDCD, &TRS232SignalsDCE::DCD},
-                                                                         {RS232PINDSR, &TRS232SignalsDCE::DSR},
-                                                                         {RS232PINCTS, &TRS232SignalsDCE::CTS},
-                                                                         {RS232PINRI, &TRS232SignalsDCE::RI}};
+                {RS232PINDSR, &TRS232SignalsDCE::DSR}, {RS232PINCTS, &TRS232SignalsDCE::CTS},
+                {RS232PINRI, &TRS232SignalsDCE::RI}};
             for (const auto& [pin, field] : pins) {
                 if (now.*field == prev.*field)
                     continue;
@@ -452,36 +488,54 @@ struct TRS232Port::Workers {
 // ---------------------------------------------------------------------------
 
 ERS232OpenError::ERS232OpenError(const QString& portName, int errorCode, int systemErrorCode)
-    : std::runtime_error(messageFor(errorCode).toStdString()), MESSAGE(messageFor(errorCode)),
-      PORTNAME(portName), ERRORCODE(errorCode), SYSTEMERRORCODE(systemErrorCode) {}
+    : std::runtime_error(messageFor(errorCode).toStdString())
+    , MESSAGE(messageFor(errorCode))
+    , PORTNAME(portName)
+    , ERRORCODE(errorCode)
+    , SYSTEMERRORCODE(systemErrorCode)
+{ }
 
-QString ERS232OpenError::messageFor(int errorCode) {
+QString ERS232OpenError::messageFor(int errorCode)
+{
     switch (errorCode) {
-    case RS232ERRNOTEXIST: return QStringLiteral("Port does not exist");
-    case RS232ERRPERMISSIONDENIED: return QStringLiteral("Permission denied");
-    case RS232ERRDEVICEBUSY: return QStringLiteral("Device is busy");
-    case RS232ERRSETTINGSNOTSUPPORT: return QStringLiteral("Port settings are not supported");
-    case RS232ERRSIGNALPOLLNOTSUPPORT: return QStringLiteral("Signal polling are not supported");
-    case RS232ERREVENTNOTCREATED: return QStringLiteral("Event not being created");
-    case RS232ERRPIPENOTCREATED: return QStringLiteral("Pipe not being created");
-    case RS232ERRTHREADNOTCREATED: return QStringLiteral("Thread not being created");
-    case RS232ERROTHERERROR: return QStringLiteral("Other error");
-    default: return {};
+    case RS232ERRNOTEXIST:
+        return QStringLiteral("Port does not exist");
+    case RS232ERRPERMISSIONDENIED:
+        return QStringLiteral("Permission denied");
+    case RS232ERRDEVICEBUSY:
+        return QStringLiteral("Device is busy");
+    case RS232ERRSETTINGSNOTSUPPORT:
+        return QStringLiteral("Port settings are not supported");
+    case RS232ERRSIGNALPOLLNOTSUPPORT:
+        return QStringLiteral("Signal polling are not supported");
+    case RS232ERREVENTNOTCREATED:
+        return QStringLiteral("Event not being created");
+    case RS232ERRPIPENOTCREATED:
+        return QStringLiteral("Pipe not being created");
+    case RS232ERRTHREADNOTCREATED:
+        return QStringLiteral("Thread not being created");
+    case RS232ERROTHERERROR:
+        return QStringLiteral("Other error");
+    default:
+        return {};
     }
 }
 
-TRS232Port::TRS232Port(QObject* parent) : QObject(parent) {
+TRS232Port::TRS232Port(QObject* parent) : QObject(parent)
+{
     FTIMERCLOSE.setSingleShot(true);
     FTIMERCLOSE.setInterval(10);
     connect(&FTIMERCLOSE, &QTimer::timeout, this, [this] { CLOSE(); });
 }
 
-TRS232Port::~TRS232Port() {
+TRS232Port::~TRS232Port()
+{
     if (FACTIVE)
         closePortAndThreads();
 }
 
-void TRS232Port::OPEN() {
+void TRS232Port::OPEN()
+{
     if (FACTIVE)
         return;
     const TRS232Settings s = FSETTINGSFOROPEN;
@@ -500,7 +554,8 @@ void TRS232Port::OPEN() {
     struct FdGuard {
         int& fd;
         bool exclusive = false;
-        ~FdGuard() {
+        ~FdGuard()
+        {
             if (fd >= 0 && exclusive)
                 ::ioctl(fd, TIOCNXCL);
             closeFd(fd);
@@ -579,7 +634,8 @@ void TRS232Port::OPEN() {
         OnAfterOpen();
 }
 
-void TRS232Port::CLOSE() {
+void TRS232Port::CLOSE()
+{
     if (!FACTIVE)
         return;
     FTIMERCLOSE.stop();
@@ -598,7 +654,8 @@ void TRS232Port::CLOSE() {
         OnAfterClose(FNOERROR);
 }
 
-void TRS232Port::closePortAndThreads() {
+void TRS232Port::closePortAndThreads()
+{
     FWORKPROCESS = false;
     ++generation_; // whatever the workers posted is dropped from now on
     workers_.reset();
@@ -610,7 +667,8 @@ void TRS232Port::closePortAndThreads() {
     FACTIVE = false;
 }
 
-void TRS232Port::systemFault(char idThread, const QString& funcName, int sysErrCode, bool onlyWarning) {
+void TRS232Port::systemFault(char idThread, const QString& funcName, int sysErrCode, bool onlyWarning)
+{
     if (!onlyWarning) {
         // Muted now, closed a moment later from the timer: the owner's handler
         // may still be anywhere in its own code when it hears of the fault.
@@ -622,19 +680,22 @@ void TRS232Port::systemFault(char idThread, const QString& funcName, int sysErrC
         OnSystemFault(idThread, funcName, sysErrCode, onlyWarning);
 }
 
-void TRS232Port::signalStatus(int pin, int status) {
+void TRS232Port::signalStatus(int pin, int status)
+{
     if (OnSignalStatus)
         OnSignalStatus(pin, status);
 }
 
 // Sets or clears one modem line; the value becomes 255 when the device refuses.
-int TRS232Port::setLine(int bit, bool on, uint8_t& value) {
+int TRS232Port::setLine(int bit, bool on, uint8_t& value)
+{
     const int err = ::ioctl(FHANDLE, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 ? 0 : errno;
     value = err ? 255 : (on ? 1 : 0);
     return err;
 }
 
-bool TRS232Port::WRITEDATA(const QByteArray& data) {
+bool TRS232Port::WRITEDATA(const QByteArray& data)
+{
     if (!FACTIVE || data.isEmpty())
         return false;
     {
@@ -648,11 +709,13 @@ bool TRS232Port::WRITEDATA(const QByteArray& data) {
     return true;
 }
 
-bool TRS232Port::ISWRITEINPROGRESS() const {
+bool TRS232Port::ISWRITEINPROGRESS() const
+{
     return FACTIVE && (workers_->startFlag || workers_->inProgress);
 }
 
-void TRS232Port::BREAKWRITE() {
+void TRS232Port::BREAKWRITE()
+{
     if (!FACTIVE)
         return;
     {
@@ -664,7 +727,8 @@ void TRS232Port::BREAKWRITE() {
     wakeUp(workers_->writePipe[1]);
 }
 
-int TRS232Port::SETSTATUSDTR(bool on) {
+int TRS232Port::SETSTATUSDTR(bool on)
+{
     if (!FACTIVE)
         return -1;
     const uint8_t before = FSIGNALSDTE.DTR;
@@ -674,7 +738,8 @@ int TRS232Port::SETSTATUSDTR(bool on) {
     return err;
 }
 
-int TRS232Port::SETSTATUSRTS(bool on) {
+int TRS232Port::SETSTATUSRTS(bool on)
+{
     if (!FACTIVE || FWORKSETTINGS.FLOWCONTROL == fcRtsCts)
         return -1;
     const uint8_t before = FSIGNALSDTE.RTS;
@@ -684,7 +749,8 @@ int TRS232Port::SETSTATUSRTS(bool on) {
     return err;
 }
 
-int TRS232Port::GETSTATUSSIGNALSDCE() {
+int TRS232Port::GETSTATUSSIGNALSDCE()
+{
     if (!FACTIVE)
         return -1;
     int lines = 0;
@@ -700,11 +766,12 @@ int TRS232Port::GETSTATUSSIGNALSDCE() {
     return 0;
 }
 
-QString TRS232Port::INFOPORTSETTINGS() const {
+QString TRS232Port::INFOPORTSETTINGS() const
+{
     const TRS232Settings& s = FACTIVE ? FWORKSETTINGS : FSETTINGSFOROPEN;
     QString text = RS232SHORTNAME(s.DEVICE) + QLatin1Char(' ') +
-                   QString::asprintf("%d/%d-%s-%d", RS232BAUDRATEVALUE(s.BAUDRATE), RS232BYTESIZEVALUE(s.BYTESIZE),
-                                     qPrintable(RS232PARITYLETTER(s.PARITY)), RS232STOPBITSVALUE(s.STOPBITS));
+        QString::asprintf("%d/%d-%s-%d", RS232BAUDRATEVALUE(s.BAUDRATE), RS232BYTESIZEVALUE(s.BYTESIZE),
+            qPrintable(RS232PARITYLETTER(s.PARITY)), RS232STOPBITSVALUE(s.STOPBITS));
     if (s.FLOWCONTROL == fcRtsCts)
         text += QLatin1String(" RTS/CTS");
     return text;
@@ -712,11 +779,12 @@ QString TRS232Port::INFOPORTSETTINGS() const {
 
 // ---------------------------------------------------------------------------
 
-bool RS232SETUPTERMIOS(struct termios& tio, const TRS232Settings& s) {
+bool RS232SETUPTERMIOS(struct termios& tio, const TRS232Settings& s)
+{
     const speed_t speed = speedCode(s.BAUDRATE);
     const bool known = speed != B0 && (s.BYTESIZE == bs7bits || s.BYTESIZE == bs8bits) && int(s.PARITY) >= pNone &&
-                       int(s.PARITY) <= pSpace && (s.STOPBITS == sbOne || s.STOPBITS == sbTwo) &&
-                       (s.FLOWCONTROL == fcNone || s.FLOWCONTROL == fcRtsCts);
+        int(s.PARITY) <= pSpace && (s.STOPBITS == sbOne || s.STOPBITS == sbTwo) &&
+        (s.FLOWCONTROL == fcNone || s.FLOWCONTROL == fcRtsCts);
     if (!known)
         return false;
 
@@ -737,11 +805,20 @@ bool RS232SETUPTERMIOS(struct termios& tio, const TRS232Settings& s) {
     tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     tio.c_cflag |= s.BYTESIZE == bs7bits ? CS7 : CS8;
     switch (s.PARITY) {
-    case pNone: break;
-    case pOdd: tio.c_cflag |= PARENB | PARODD; break;
-    case pEven: tio.c_cflag |= PARENB; break;
-    case pMark: tio.c_cflag |= CMSPAR | PARENB | PARODD; break;
-    case pSpace: tio.c_cflag |= CMSPAR | PARENB; break;
+    case pNone:
+        break;
+    case pOdd:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case pEven:
+        tio.c_cflag |= PARENB;
+        break;
+    case pMark:
+        tio.c_cflag |= CMSPAR | PARENB | PARODD;
+        break;
+    case pSpace:
+        tio.c_cflag |= CMSPAR | PARENB;
+        break;
     }
     if (s.STOPBITS == sbTwo)
         tio.c_cflag |= CSTOPB;
@@ -756,33 +833,47 @@ bool RS232SETUPTERMIOS(struct termios& tio, const TRS232Settings& s) {
     return true;
 }
 
-int RS232BAUDRATEVALUE(TRS232EnumBaudRate r) {
+int RS232BAUDRATEVALUE(TRS232EnumBaudRate r)
+{
     static constexpr int values[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     const int i = int(r);
     return i >= 0 && size_t(i) < std::size(values) ? values[i] : 0;
 }
 
-int RS232BYTESIZEVALUE(TRS232EnumByteSize s) { return s == bs7bits ? 7 : 8; }
+int RS232BYTESIZEVALUE(TRS232EnumByteSize s)
+{
+    return s == bs7bits ? 7 : 8;
+}
 
-QString RS232PARITYLETTER(TRS232EnumParity p) {
+QString RS232PARITYLETTER(TRS232EnumParity p)
+{
     static constexpr char letters[] = "NOEMS";
     const int i = int(p);
     return i >= 0 && i < 5 ? QString(QLatin1Char(letters[i])) : QStringLiteral("?");
 }
 
-int RS232STOPBITSVALUE(TRS232EnumStopBits s) { return s == sbTwo ? 2 : 1; }
+int RS232STOPBITSVALUE(TRS232EnumStopBits s)
+{
+    return s == sbTwo ? 2 : 1;
+}
 
-QString RS232LONGNAME(const QString& name) {
+QString RS232LONGNAME(const QString& name)
+{
     return name.startsWith(QLatin1String("/dev/")) ? name : QLatin1String("/dev/") + name;
 }
 
-QString RS232SHORTNAME(const QString& name) {
+QString RS232SHORTNAME(const QString& name)
+{
     return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
 }
 
-bool RS232VALIDDEVICE(const QString& name, QString* why) { return checkDevice(name, why) == 0; }
+bool RS232VALIDDEVICE(const QString& name, QString* why)
+{
+    return checkDevice(name, why) == 0;
+}
 
-bool RS232PORTEXISTS(const QString& name) {
+bool RS232PORTEXISTS(const QString& name)
+{
     const QString path = RS232LONGNAME(name);
     if (checkDevice(path, nullptr) != 0)
         return false;
@@ -794,7 +885,8 @@ bool RS232PORTEXISTS(const QString& name) {
     return tty;
 }
 
-QString RS232NAMESLISTSYSTEM(bool check, const QString& sysRoot) {
+QString RS232NAMESLISTSYSTEM(bool check, const QString& sysRoot)
+{
     const QDir root(sysRoot);
     QStringList names;
     for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -807,7 +899,8 @@ QString RS232NAMESLISTSYSTEM(bool check, const QString& sysRoot) {
     return sortedList(names);
 }
 
-QString RS232NAMESLISTFORCE(const QString& devRoot) {
+QString RS232NAMESLISTFORCE(const QString& devRoot)
+{
     const QDir root(devRoot);
     const QStringList patterns = {QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")};
     QStringList names;
@@ -818,7 +911,8 @@ QString RS232NAMESLISTFORCE(const QString& devRoot) {
     return sortedList(names);
 }
 
-int COMPAREALPHABETANDNUMBER(const QString& a, const QString& b) {
+int COMPAREALPHABETANDNUMBER(const QString& a, const QString& b)
+{
     const auto [textA, digitsA] = splitTrailingNumber(a);
     const auto [textB, digitsB] = splitTrailingNumber(b);
     if (const int c = textA.compare(textB))

@@ -59,10 +59,10 @@ inline constexpr int RS232PINRTS = 7;
 inline constexpr int RS232PINCTS = 8;
 inline constexpr int RS232PINRI = 9;
 
-int RS232BAUDRATEVALUE(TRS232EnumBaudRate r);   // 1200 … 115200
-int RS232BYTESIZEVALUE(TRS232EnumByteSize s);   // 7 or 8
-QString RS232PARITYLETTER(TRS232EnumParity p);  // "N", "O", "E", "M", "S"
-int RS232STOPBITSVALUE(TRS232EnumStopBits s);   // 1 or 2
+int RS232BAUDRATEVALUE(TRS232EnumBaudRate r);  // 1200 … 115200
+int RS232BYTESIZEVALUE(TRS232EnumByteSize s);  // 7 or 8
+QString RS232PARITYLETTER(TRS232EnumParity p); // "N", "O", "E", "M", "S"
+int RS232STOPBITSVALUE(TRS232EnumStopBits s);  // 1 or 2
 
 struct TRS232Settings {
     QString DEVICE;

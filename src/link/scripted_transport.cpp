@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-int TScriptedTransport::send(const uint8_t* data, int n) {
+int TScriptedTransport::send(const uint8_t* data, int n)
+{
     if (failNextSend_) {
         lastError_ = failNextSend_;
         failNextSend_ = 0;
@@ -18,14 +19,16 @@ int TScriptedTransport::send(const uint8_t* data, int n) {
     return n;
 }
 
-int TScriptedTransport::bytesWaiting() {
+int TScriptedTransport::bytesWaiting()
+{
     const int left = int(pending_.size()) - pendingPos_;
     if (left <= 0 || chunks_.empty())
         return std::max(left, 0);
     return std::min(left, chunks_.front());
 }
 
-int TScriptedTransport::receive(uint8_t* buf, int n) {
+int TScriptedTransport::receive(uint8_t* buf, int n)
+{
     const int k = std::min(n, bytesWaiting());
     std::memcpy(buf, pending_.constData() + pendingPos_, size_t(k));
     pendingPos_ += k;

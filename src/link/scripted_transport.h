@@ -37,8 +37,17 @@ public:
     const std::vector<QByteArray>& sent() const { return sent_; }
     int sentCount() const { return sentCount_; }
     int pendingBytes() const { return int(pending_.size()) - pendingPos_; }
-    void clearSent() { sent_.clear(); sentCount_ = 0; }
-    void clearPending() { pending_.resize(0); pendingPos_ = 0; chunks_.clear(); }
+    void clearSent()
+    {
+        sent_.clear();
+        sentCount_ = 0;
+    }
+    void clearPending()
+    {
+        pending_.resize(0);
+        pendingPos_ = 0;
+        chunks_.clear();
+    }
 
 private:
     bool open_ = true;

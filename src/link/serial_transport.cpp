@@ -14,45 +14,63 @@
 
 namespace {
 
-speed_t speedFor(int baud) {
+speed_t speedFor(int baud)
+{
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return 0;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    default:
+        return 0;
     }
 }
 
-tcflag_t sizeFor(int bits) {
+tcflag_t sizeFor(int bits)
+{
     switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return 0;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    case 8:
+        return CS8;
+    default:
+        return 0;
     }
 }
 
-bool configure(int fd, const TSerialSettings& s) {
+bool configure(int fd, const TSerialSettings& s)
+{
     const speed_t speed = speedFor(s.BAUD);
     const tcflag_t size = sizeFor(s.DATABITS);
     const char parity = char(std::toupper(static_cast<unsigned char>(s.PARITY)));
-    if (speed == 0 || size == 0 || (s.STOPBITS != 1 && s.STOPBITS != 2) ||
-        !std::strchr("NOEMS", parity) || parity == '\0') {
+    if (speed == 0 || size == 0 || (s.STOPBITS != 1 && s.STOPBITS != 2) || !std::strchr("NOEMS", parity) ||
+        parity == '\0') {
         errno = EINVAL;
         return false;
     }
     termios t{};
     if (::tcgetattr(fd, &t) != 0)
         return false;
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | IGNPAR | PARMRK | INLCR | ICRNL | IGNCR | ISTRIP |
-                           IXON | IXOFF | IXANY | INPCK);
+    t.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | IGNPAR | PARMRK | INLCR | ICRNL | IGNCR | ISTRIP | IXON | IXOFF | IXANY | INPCK);
     if (parity != 'N')
         t.c_iflag |= INPCK;
     if (s.SOFTWAREFL)
@@ -61,11 +79,20 @@ bool configure(int fd, const TSerialSettings& s) {
     t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t.c_cflag |= CREAD | CLOCAL | size;
     switch (parity) {
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'M': t.c_cflag |= CMSPAR | PARENB | PARODD; break;
-    case 'S': t.c_cflag |= CMSPAR | PARENB; break;
-    default: break;
+    case 'O':
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case 'E':
+        t.c_cflag |= PARENB;
+        break;
+    case 'M':
+        t.c_cflag |= CMSPAR | PARENB | PARODD;
+        break;
+    case 'S':
+        t.c_cflag |= CMSPAR | PARENB;
+        break;
+    default:
+        break;
     }
     if (s.STOPBITS == 2)
         t.c_cflag |= CSTOPB;
@@ -82,7 +109,8 @@ bool configure(int fd, const TSerialSettings& s) {
     return true;
 }
 
-int modemLine(int fd, int bit, bool on) {
+int modemLine(int fd, int bit, bool on)
+{
     if (fd < 0)
         return -1;
     return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 ? 0 : errno;
@@ -90,7 +118,8 @@ int modemLine(int fd, int bit, bool on) {
 
 } // namespace
 
-QString SERIALDEVICEPATH(const QString& name) {
+QString SERIALDEVICEPATH(const QString& name)
+{
     if (name.isEmpty())
         return {};
     const QString path = name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
@@ -103,26 +132,31 @@ QString SERIALDEVICEPATH(const QString& name) {
     return path;
 }
 
-TSerialTransport::~TSerialTransport() {
+TSerialTransport::~TSerialTransport()
+{
     OnStatus = nullptr; // the owner may already be gone
     close();
 }
 
-bool TSerialTransport::fail(int err) {
+bool TSerialTransport::fail(int err)
+{
     lastError_ = err;
     return false;
 }
 
-void TSerialTransport::status(TSerialStatus reason, const QString& value) {
+void TSerialTransport::status(TSerialStatus reason, const QString& value)
+{
     if (OnStatus)
         OnStatus(reason, value);
 }
 
-QString TSerialTransport::lastErrorText() const {
+QString TSerialTransport::lastErrorText() const
+{
     return lastError_ ? QString::fromLocal8Bit(std::strerror(lastError_)) : QString();
 }
 
-bool TSerialTransport::open(const QString& name, const TSerialSettings& settings) {
+bool TSerialTransport::open(const QString& name, const TSerialSettings& settings)
+{
     close();
     lastError_ = 0;
     const QString path = SERIALDEVICEPATH(name);
@@ -132,7 +166,7 @@ bool TSerialTransport::open(const QString& name, const TSerialSettings& settings
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         ::close(fd);
         return fail(ENODEV);
@@ -152,7 +186,8 @@ bool TSerialTransport::open(const QString& name, const TSerialSettings& settings
     return true;
 }
 
-void TSerialTransport::close() {
+void TSerialTransport::close()
+{
     if (fd_ < 0)
         return;
     SETRTS(false);
@@ -162,10 +197,17 @@ void TSerialTransport::close() {
     status(ssClose);
 }
 
-int TSerialTransport::SETRTS(bool on) { return modemLine(fd_, TIOCM_RTS, on); }
-int TSerialTransport::SETDTR(bool on) { return modemLine(fd_, TIOCM_DTR, on); }
+int TSerialTransport::SETRTS(bool on)
+{
+    return modemLine(fd_, TIOCM_RTS, on);
+}
+int TSerialTransport::SETDTR(bool on)
+{
+    return modemLine(fd_, TIOCM_DTR, on);
+}
 
-int TSerialTransport::send(const uint8_t* data, int n) {
+int TSerialTransport::send(const uint8_t* data, int n)
+{
     if (fd_ < 0) {
         lastError_ = EBADF;
         return -1;
@@ -177,13 +219,15 @@ int TSerialTransport::send(const uint8_t* data, int n) {
     return done;
 }
 
-int TSerialTransport::bytesWaiting() {
+int TSerialTransport::bytesWaiting()
+{
     if (fd_ < 0)
         return 0;
     return FD_BYTES_WAITING(fd_, lastError_);
 }
 
-int TSerialTransport::receive(uint8_t* buf, int n) {
+int TSerialTransport::receive(uint8_t* buf, int n)
+{
     if (fd_ < 0) {
         lastError_ = EBADF;
         return -1;

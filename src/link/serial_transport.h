@@ -9,9 +9,9 @@
 
 struct TSerialSettings {
     int BAUD = 9600;
-    int DATABITS = 8;     // 5..8
-    char PARITY = 'E';    // N, O, E, M, S
-    int STOPBITS = 2;     // 1 or 2
+    int DATABITS = 8;        // 5..8
+    char PARITY = 'E';       // N, O, E, M, S
+    int STOPBITS = 2;        // 1 or 2
     bool HARDWAREFL = false; // RTS/CTS
     bool SOFTWAREFL = false; // XON/XOFF
 };

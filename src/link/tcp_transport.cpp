@@ -11,18 +11,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TTcpTransport::~TTcpTransport() { close(); }
+TTcpTransport::~TTcpTransport()
+{
+    close();
+}
 
-QString TTcpTransport::lastErrorText() const {
+QString TTcpTransport::lastErrorText() const
+{
     if (!lastErrorText_.isEmpty())
         return lastErrorText_;
     return lastError_ ? QString::fromLocal8Bit(std::strerror(lastError_)) : QString();
 }
 
-bool TTcpTransport::waitFor(short events, int timeoutMs) { return FD_WAIT(fd_, events, timeoutMs, lastError_); }
+bool TTcpTransport::waitFor(short events, int timeoutMs)
+{
+    return FD_WAIT(fd_, events, timeoutMs, lastError_);
+}
 
-bool TTcpTransport::connectTo(const QString& host, const QString& port, int connectTimeoutMs,
-                              int sendTimeoutMs, int receiveTimeoutMs) {
+bool TTcpTransport::connectTo(
+    const QString& host, const QString& port, int connectTimeoutMs, int sendTimeoutMs, int receiveTimeoutMs)
+{
     close();
     lastError_ = 0;
     lastErrorText_.clear();
@@ -34,8 +42,7 @@ bool TTcpTransport::connectTo(const QString& host, const QString& port, int conn
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    const int gai = ::getaddrinfo(host.toUtf8().constData(), port.trimmed().toUtf8().constData(),
-                                  &hints, &found);
+    const int gai = ::getaddrinfo(host.toUtf8().constData(), port.trimmed().toUtf8().constData(), &hints, &found);
     if (gai != 0) {
         lastError_ = EHOSTUNREACH;
         lastErrorText_ = QString::fromLocal8Bit(::gai_strerror(gai));
@@ -88,7 +95,8 @@ bool TTcpTransport::connectTo(const QString& host, const QString& port, int conn
     return true;
 }
 
-void TTcpTransport::close() {
+void TTcpTransport::close()
+{
     if (fd_ < 0)
         return;
     ::close(fd_);
@@ -97,17 +105,19 @@ void TTcpTransport::close() {
     peerPort_ = 0;
 }
 
-int TTcpTransport::send(const uint8_t* data, int n) {
+int TTcpTransport::send(const uint8_t* data, int n)
+{
     if (fd_ < 0) {
         lastError_ = ENOTCONN;
         return -1;
     }
     // send() with MSG_NOSIGNAL: a peer that has gone is an error, not SIGPIPE.
     return FD_WRITE_ALL(fd_, data, n, sendTimeoutMs_, lastError_,
-                        [](int fd, const void* d, size_t len) { return ::send(fd, d, len, MSG_NOSIGNAL); });
+        [](int fd, const void* d, size_t len) { return ::send(fd, d, len, MSG_NOSIGNAL); });
 }
 
-int TTcpTransport::bytesWaiting() {
+int TTcpTransport::bytesWaiting()
+{
     if (fd_ < 0)
         return 0;
     const int n = FD_BYTES_WAITING(fd_, lastError_);
@@ -126,7 +136,8 @@ int TTcpTransport::bytesWaiting() {
     return 0;
 }
 
-int TTcpTransport::receive(uint8_t* buf, int n) {
+int TTcpTransport::receive(uint8_t* buf, int n)
+{
     if (fd_ < 0) {
         lastError_ = ENOTCONN;
         return -1;

@@ -15,8 +15,8 @@ public:
     TTcpTransport& operator=(const TTcpTransport&) = delete;
 
     // False on failure, with lastError()/lastErrorText() telling why.
-    bool connectTo(const QString& host, const QString& port, int connectTimeoutMs = 3000,
-                   int sendTimeoutMs = 1000, int receiveTimeoutMs = 1000);
+    bool connectTo(const QString& host, const QString& port, int connectTimeoutMs = 3000, int sendTimeoutMs = 1000,
+        int receiveTimeoutMs = 1000);
     bool isOpen() const override { return fd_ >= 0; }
     int send(const uint8_t* data, int n) override;
     // A peer that has closed the connection is an error (ECONNRESET) and

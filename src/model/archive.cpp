@@ -52,8 +52,7 @@ bool taken(const QString& path)
 QString makeFreshFolder(const QString& parent, const QString& name, bool withArchive)
 {
     for (int n = 1; n <= MAX_FOLDER_SUFFIX; ++n) {
-        const QString candidate =
-            QDir(parent).filePath(n == 1 ? name : name + QLatin1Char('_') + QString::number(n));
+        const QString candidate = QDir(parent).filePath(n == 1 ? name : name + QLatin1Char('_') + QString::number(n));
         if (taken(candidate) || (withArchive && taken(ARCHIVE_NAME(candidate))))
             continue;
         return QDir().mkdir(candidate) ? candidate : QString();
@@ -232,16 +231,26 @@ TSlotKeys FILENAME_FROM_SLOT(int slot, uint8_t tip)
         return TSlotKeys{QStringLiteral("Context_") + suffix, QStringLiteral("Param_") + suffix};
     };
     switch (tip) {
-    case I_VIH: return numbered ? pair(QStringLiteral("out") + n) : TSlotKeys{};
-    case I_VH: return numbered ? pair(QStringLiteral("in") + n) : TSlotKeys{};
-    case I_VIH16: return numbered ? pair(QStringLiteral("out16_") + n) : TSlotKeys{};
-    case I_VH16: return numbered ? pair(QStringLiteral("in16_") + n) : TSlotKeys{};
-    case I_SIGN: return pair(QStringLiteral("sign"));
-    case I_BOI: return pair(QStringLiteral("boi"));
-    case I_AUTS: return pair(QStringLiteral("ta_ats"));
-    case I_SDH: return pair(QStringLiteral("sdh"));
-    case I_MMO: return pair(QStringLiteral("mmo"));
-    default: return {};
+    case I_VIH:
+        return numbered ? pair(QStringLiteral("out") + n) : TSlotKeys{};
+    case I_VH:
+        return numbered ? pair(QStringLiteral("in") + n) : TSlotKeys{};
+    case I_VIH16:
+        return numbered ? pair(QStringLiteral("out16_") + n) : TSlotKeys{};
+    case I_VH16:
+        return numbered ? pair(QStringLiteral("in16_") + n) : TSlotKeys{};
+    case I_SIGN:
+        return pair(QStringLiteral("sign"));
+    case I_BOI:
+        return pair(QStringLiteral("boi"));
+    case I_AUTS:
+        return pair(QStringLiteral("ta_ats"));
+    case I_SDH:
+        return pair(QStringLiteral("sdh"));
+    case I_MMO:
+        return pair(QStringLiteral("mmo"));
+    default:
+        return {};
     }
 }
 
@@ -250,15 +259,18 @@ TSlotKeys FILENAME_FROM_SLOT_BMK(int slot, uint8_t tip)
     if (slot < 0 || size_t(slot) >= N_SLOTS_BMK)
         return {};
     switch (tip) {
-    case I_VCH2: return {QStringLiteral("Context_vch2"), QStringLiteral("Param_vch2")};
+    case I_VCH2:
+        return {QStringLiteral("Context_vch2"), QStringLiteral("Param_vch2")};
     case I_LUM:
     case I_LUM_PRIMARY:
     case I_LUM_SECONDARY:
     case I_LUM_V2_PRIMARY:
     case I_LUM_V2_SECONDARY:
     case I_LUM_V3_PRIMARY:
-    case I_LUM_V3_SECONDARY: return {QStringLiteral("Context_um"), QStringLiteral("Param_um")};
-    default: return {};
+    case I_LUM_V3_SECONDARY:
+        return {QStringLiteral("Context_um"), QStringLiteral("Param_um")};
+    default:
+        return {};
     }
 }
 
@@ -275,19 +287,33 @@ QStringList ARCHIVE_REFRESH_IDS(const QString& key)
         std::array<const char*, 3> ids; // unused places stay null
     };
     static const TRefresh FIXED[] = {
-        {"Param", {"rdParam"}}, {"Param_pui", {"rdParamPui"}}, {"Context", {"rdContext"}},
-        {"Formulars", {"rdFormular"}}, {"Info", {"Info"}}, {"ver_rev", {"rdRevPui"}},
-        {"Param_vh", {"rdParamVh"}}, {"Param_okprm", {"rdParamOKPrm"}},
-        {"Param_okprd", {"rdParamOKPrd"}}, {"Param_okserprd", {"rdParamOkSerPrd"}},
-        {"Param_dsprm", {"rdParamDsPrm"}}, {"Param_dsprd", {"rdParamDsPrd"}},
-        {"Param_dsserprd", {"rdParamDsSerPrd"}}, {"Param_tchprm", {"rdParamTchPrm"}},
-        {"Param_tchprd", {"rdParamTchPrd"}}, {"Param_kd", {"rdParamKd"}},
-        {"Context_prm", {"rdContextPrm"}}, {"Context_prd", {"rdContextPrd"}},
-        {"Context_indik", {"rdIndik"}}, {"Param_router", {"rdRouter"}},
+        {"Param", {"rdParam"}},
+        {"Param_pui", {"rdParamPui"}},
+        {"Context", {"rdContext"}},
+        {"Formulars", {"rdFormular"}},
+        {"Info", {"Info"}},
+        {"ver_rev", {"rdRevPui"}},
+        {"Param_vh", {"rdParamVh"}},
+        {"Param_okprm", {"rdParamOKPrm"}},
+        {"Param_okprd", {"rdParamOKPrd"}},
+        {"Param_okserprd", {"rdParamOkSerPrd"}},
+        {"Param_dsprm", {"rdParamDsPrm"}},
+        {"Param_dsprd", {"rdParamDsPrd"}},
+        {"Param_dsserprd", {"rdParamDsSerPrd"}},
+        {"Param_tchprm", {"rdParamTchPrm"}},
+        {"Param_tchprd", {"rdParamTchPrd"}},
+        {"Param_kd", {"rdParamKd"}},
+        {"Context_prm", {"rdContextPrm"}},
+        {"Context_prd", {"rdContextPrd"}},
+        {"Context_indik", {"rdIndik"}},
+        {"Param_router", {"rdRouter"}},
         {"Param_boi", {"rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"}},
-        {"Context_bmk", {"rdContext_bmk"}}, {"Formulars_bmk", {"rdFormular_bmk"}},
-        {"Param_bmk", {"rdParam_bmk"}}, {"Param_bmk_prd", {"rdParamBmkPrd"}},
-        {"Param_bmk_prm", {"rdParamBmkPrm"}}, {"Nchs_bmk", {"rdNchs_bmk"}},
+        {"Context_bmk", {"rdContext_bmk"}},
+        {"Formulars_bmk", {"rdFormular_bmk"}},
+        {"Param_bmk", {"rdParam_bmk"}},
+        {"Param_bmk_prd", {"rdParamBmkPrd"}},
+        {"Param_bmk_prm", {"rdParamBmkPrm"}},
+        {"Nchs_bmk", {"rdNchs_bmk"}},
     };
     for (const TRefresh& r : FIXED) {
         if (key == QLatin1String(r.key)) {
@@ -300,9 +326,8 @@ QStringList ARCHIVE_REFRESH_IDS(const QString& key)
     }
     // Slot blocks: "Param_in3" is shown as after "rdParam_in", "Context_sdh"
     // as after "rdContext_sdh".
-    static const QRegularExpression slotKey(
-        QStringLiteral("^(Param|Context)_(in16|out16|in|out)_?[1-4]$|"
-                       "^(Param|Context)_(sign|sdh|mmo|ta_ats|boi|vch2|vch1|um)$"));
+    static const QRegularExpression slotKey(QStringLiteral("^(Param|Context)_(in16|out16|in|out)_?[1-4]$|"
+                                                           "^(Param|Context)_(sign|sdh|mmo|ta_ats|boi|vch2|vch1|um)$"));
     const QRegularExpressionMatch m = slotKey.match(key);
     if (!m.hasMatch())
         return {};
@@ -313,14 +338,12 @@ QStringList ARCHIVE_REFRESH_IDS(const QString& key)
 
 QString BU_VERSION_TEXT(const TDeviceImage& d, const QLocale& locale)
 {
-    return VER_BU_TEXT(d.CONTEXT.VERSION, locale) + QString(5, QLatin1Char(' '))
-         + REV_TEXT(d.REVPUI.REV_BU, locale);
+    return VER_BU_TEXT(d.CONTEXT.VERSION, locale) + QString(5, QLatin1Char(' ')) + REV_TEXT(d.REVPUI.REV_BU, locale);
 }
 
 QString PUI_VERSION_TEXT(const TDeviceImage& d, const QLocale& locale)
 {
-    return VER_PUI_TEXT(d.REVPUI.VER, locale) + QString(4, QLatin1Char(' '))
-         + REV_TEXT(d.REVPUI.REV, locale);
+    return VER_PUI_TEXT(d.REVPUI.VER, locale) + QString(4, QLatin1Char(' ')) + REV_TEXT(d.REVPUI.REV, locale);
 }
 
 // --- Save folders ----------------------------------------------------------------
@@ -336,8 +359,8 @@ bool OPEN_SAVE_FOLDER(TDeviceImage& d, const QString& home, TPathPartFilter safe
         // The save-everything run's later part writes into the folder its
         // parameter part opened.
         const QFileInfo open(QDir::cleanPath(d.SDIRNAME));
-        if (open.isDir() && !open.isSymLink() && isFolderOf(open.fileName(), name)
-            && QDir(open.absolutePath()) == QDir(files))
+        if (open.isDir() && !open.isSymLink() && isFolderOf(open.fileName(), name) &&
+            QDir(open.absolutePath()) == QDir(files))
             return true;
     }
     if (!QDir().mkpath(files))
@@ -366,8 +389,8 @@ QString TSaveResult::failureText() const
     return joinFailures(failures);
 }
 
-TSaveResult SAVE_PARAM_ARCHIVE(TDeviceImage& d, const TListing& listing, const TArchiveEnv& env,
-                               const std::function<void()>& fillPassport)
+TSaveResult SAVE_PARAM_ARCHIVE(
+    TDeviceImage& d, const TListing& listing, const TArchiveEnv& env, const std::function<void()>& fillPassport)
 {
     TSaveResult r;
     if (d.INFO.VENDOR.text().trimmed().isEmpty() && fillPassport)
@@ -399,7 +422,7 @@ TSaveResult SAVE_PARAM_ARCHIVE(TDeviceImage& d, const TListing& listing, const T
 
     const QString csv = QDir(r.folder).dirName() + QStringLiteral(".csv");
     if (!listing.WRITETEXTCONF(r.folder, csv, PROGRAM_VERSION_LINE, BU_VERSION_TEXT(d, env.locale),
-                               PUI_VERSION_TEXT(d, env.locale), env.now, env.locale))
+            PUI_VERSION_TEXT(d, env.locale), env.now, env.locale))
         r.failures << csv;
     d.SFILENAME = r.fileList;
 
@@ -432,8 +455,8 @@ TSaveResult SAVE_PARAM_ARCHIVE(TDeviceImage& d, const TListing& listing, const T
         r.texts.panel1 = TXT_DELETE_ERROR;
     }
     const QFileInfo zip(pack.archive);
-    r.texts.infoBox = lines({TXT_SAVE_DONE, zip.fileName(), TXT_TO_FOLDER, withSlash(zip.absolutePath()),
-                             TXT_FROM_DEVICE});
+    r.texts.infoBox =
+        lines({TXT_SAVE_DONE, zip.fileName(), TXT_TO_FOLDER, withSlash(zip.absolutePath()), TXT_FROM_DEVICE});
     return r;
 }
 
@@ -444,8 +467,8 @@ QString TLoadResult::failureText() const
     return joinFailures(failures);
 }
 
-TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString& folder,
-                              const TBlockLoaded& loaded, const TLoadProgress& progress)
+TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString& folder, const TBlockLoaded& loaded,
+    const TLoadProgress& progress)
 {
     TLoadResult r;
     const QString dir = withSlash(folder);
@@ -493,7 +516,8 @@ TUnpacked UNPACK_TO_FRESH_FOLDER(const QString& archive, const QString& parent)
         name.chop(4);
     if (!IS_SAFE_PATH_PART(name))
         name = QStringLiteral("unpacked");
-    const QString container = QFileInfo(QDir::cleanPath(parent)).isDir() ? makeFreshFolder(parent, name, false) : QString();
+    const QString container =
+        QFileInfo(QDir::cleanPath(parent)).isDir() ? makeFreshFolder(parent, name, false) : QString();
     if (container.isEmpty()) {
         u.zip = {TZipError::Io, QStringLiteral("cannot create a folder in ") + parent};
         return u;
@@ -537,7 +561,6 @@ QString loadDoneText(const QString& archive)
     return lines({TXT_LOAD_DONE, fi.fileName(), TXT_FROM_FOLDER, withSlash(fi.absolutePath()), TXT_TO_WINDOWS});
 }
 
-
 } // namespace
 
 TUnpacked UNPACK_UNDER_FILES(const QString& archive, const QString& home, TArchiveTexts& texts)
@@ -553,8 +576,8 @@ TUnpacked UNPACK_UNDER_FILES(const QString& archive, const QString& home, TArchi
     return u;
 }
 
-TParamLoadResult LOAD_PARAM_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive,
-                                    const QString& home, const TBlockLoaded& loaded)
+TParamLoadResult LOAD_PARAM_ARCHIVE(
+    TDeviceImage& d, TListing& listing, const QString& archive, const QString& home, const TBlockLoaded& loaded)
 {
     TParamLoadResult r;
     const TArchiveKind kind = ARCHIVE_KIND(archive);
@@ -582,16 +605,18 @@ TParamLoadResult LOAD_PARAM_ARCHIVE(TDeviceImage& d, TListing& listing, const QS
 QString LOAD_ALL_QUESTION(const QString& archive)
 {
     switch (ARCHIVE_KIND(archive)) {
-    case TArchiveKind::Params: return TXT_ONLY_PARAMS_QUESTION;
-    case TArchiveKind::Event: return TXT_ONLY_EVENTS_QUESTION;
-    default: return {};
+    case TArchiveKind::Params:
+        return TXT_ONLY_PARAMS_QUESTION;
+    case TArchiveKind::Event:
+        return TXT_ONLY_EVENTS_QUESTION;
+    default:
+        return {};
     }
 }
 
-TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive,
-                                  const QString& home, const TBlockLoaded& loaded,
-                                  const std::function<bool(const QString& folder)>& loadEvents,
-                                  const TLoadProgress& progress)
+TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive, const QString& home,
+    const TBlockLoaded& loaded, const std::function<bool(const QString& folder)>& loadEvents,
+    const TLoadProgress& progress)
 {
     TParamLoadResult r;
     d.FLAG_LOAD_ALL = true;
@@ -610,8 +635,8 @@ TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QStr
         progress(100);
     r.done = true;
     // Blocks that did not load are named rather than hidden behind "from".
-    r.texts.panel0 = r.load.ok() ? TXT_LOADED_FROM + GET_SHORT_DIRNAME(r.unpacked.folder)
-                                 : TXT_LOAD_ERROR + r.load.failureText();
+    r.texts.panel0 =
+        r.load.ok() ? TXT_LOADED_FROM + GET_SHORT_DIRNAME(r.unpacked.folder) : TXT_LOAD_ERROR + r.load.failureText();
     r.texts.panel1 = TXT_ALL_LOADED;
     d.FLAG_LOAD_ALL = false;
     if (!REMOVE_UNPACKED(r.unpacked))

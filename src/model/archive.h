@@ -18,8 +18,7 @@
 // --- Texts -----------------------------------------------------------------
 
 // The program's version line at the head of the CSV listings and exports.
-inline const QString PROGRAM_VERSION_LINE =
-    QStringLiteral("LargonLinux   версия 1.05 ревизия 4.3 от 27.07.2026");
+inline const QString PROGRAM_VERSION_LINE = QStringLiteral("LargonLinux   версия 1.05 ревизия 4.3 от 27.07.2026");
 
 inline const QString TXT_SAVE_ERROR = QStringLiteral("Ошибка записи файла");
 inline const QString TXT_SAVE_DONE = QStringLiteral("Окончена запись файла");
@@ -130,9 +129,9 @@ QString PUI_VERSION_TEXT(const TDeviceImage& d, const QLocale& locale);
 bool OPEN_SAVE_FOLDER(TDeviceImage& d, const QString& home, TPathPartFilter safePart);
 
 struct TPackResult {
-    QString archive;           // the archive's path
-    TZipResult zip;            // why packing failed
-    bool removed = false;      // the folder was removed after packing
+    QString archive;      // the archive's path
+    TZipResult zip;       // why packing failed
+    bool removed = false; // the folder was removed after packing
     bool ok() const { return zip.ok(); }
 };
 // Packs a save folder into its archive (ARCHIVE_NAME) and removes the folder
@@ -142,19 +141,19 @@ TPackResult PACK_SAVE_FOLDER(const QString& folder);
 // --- Saving a configuration --------------------------------------------------
 
 struct TArchiveEnv {
-    QString home;                  // the program's folder, holding "Files/"
-    QDateTime now;                 // the workstation's local time
-    QLocale locale;                // CSV header and version labels
+    QString home;   // the program's folder, holding "Files/"
+    QDateTime now;  // the workstation's local time
+    QLocale locale; // CSV header and version labels
     TPathPartFilter safePart = nullptr;
 };
 
 struct TSaveResult {
-    bool ok = false;          // every file written and, when packed, the archive made
-    bool packed = false;      // packed and done (not inside a save-everything run)
-    QString folder;           // SDIRNAME
-    QString archive;          // the archive's path when packed
-    QStringList failures;     // keys (and files) that could not be written
-    QString fileList;         // SFILENAME: the blocks handled
+    bool ok = false;      // every file written and, when packed, the archive made
+    bool packed = false;  // packed and done (not inside a save-everything run)
+    QString folder;       // SDIRNAME
+    QString archive;      // the archive's path when packed
+    QStringList failures; // keys (and files) that could not be written
+    QString fileList;     // SFILENAME: the blocks handled
     TZipResult zip;
     bool removeFailed = false;
     TArchiveTexts texts;
@@ -168,8 +167,8 @@ struct TSaveResult {
 // slots, STR_FILENAME_BMK and the auxiliary module's slots, and the CSV
 // listing "<folder name>.csv"; then, outside a save-everything run, packs
 // the folder and removes it. A failure does not stop later blocks.
-TSaveResult SAVE_PARAM_ARCHIVE(TDeviceImage& d, const TListing& listing, const TArchiveEnv& env,
-                               const std::function<void()>& fillPassport);
+TSaveResult SAVE_PARAM_ARCHIVE(
+    TDeviceImage& d, const TListing& listing, const TArchiveEnv& env, const std::function<void()>& fillPassport);
 
 // --- Loading -------------------------------------------------------------------
 
@@ -190,8 +189,8 @@ struct TLoadResult {
 // reads "Listing.3Tp" into the listing), the slots by the loaded formulars,
 // STR_FILENAME_BMK and the auxiliary module's slots. Sets SDIRNAME and
 // SFILENAME; FLAG_LOAD_PARAM when nothing failed.
-TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString& folder,
-                              const TBlockLoaded& loaded, const TLoadProgress& progress = {});
+TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString& folder, const TBlockLoaded& loaded,
+    const TLoadProgress& progress = {});
 
 // An archive unpacked into a folder that this run created.
 struct TUnpacked {
@@ -211,15 +210,15 @@ TUnpacked UNPACK_UNDER_FILES(const QString& archive, const QString& home, TArchi
 bool REMOVE_UNPACKED(const TUnpacked& u);
 
 struct TParamLoadResult {
-    bool done = false;        // the archive was unpacked and its blocks loaded
+    bool done = false; // the archive was unpacked and its blocks loaded
     TLoadResult load;
     TUnpacked unpacked;
     TArchiveTexts texts;
 };
 // aFileLoadParam: refuses event, oscillogram and cut archives, unpacks into
 // a fresh folder under "Files/", loads, removes what it unpacked.
-TParamLoadResult LOAD_PARAM_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive,
-                                    const QString& home, const TBlockLoaded& loaded);
+TParamLoadResult LOAD_PARAM_ARCHIVE(
+    TDeviceImage& d, TListing& listing, const QString& archive, const QString& home, const TBlockLoaded& loaded);
 
 // aFileLoadAll's question for an archive holding only parameters or only
 // events; empty for a full archive.
@@ -228,7 +227,6 @@ QString LOAD_ALL_QUESTION(const QString& archive);
 // aFileLoadAll: unpacks once, loads the parameters and then the events
 // (loadEvents, given the folder; false when it failed) from the same folder,
 // removes what it unpacked. FLAG_LOAD_ALL is set for the duration.
-TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive,
-                                  const QString& home, const TBlockLoaded& loaded,
-                                  const std::function<bool(const QString& folder)>& loadEvents,
-                                  const TLoadProgress& progress = {});
+TParamLoadResult LOAD_ALL_ARCHIVE(TDeviceImage& d, TListing& listing, const QString& archive, const QString& home,
+    const TBlockLoaded& loaded, const std::function<bool(const QString& folder)>& loadEvents,
+    const TLoadProgress& progress = {});

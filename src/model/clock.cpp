@@ -14,15 +14,14 @@ constexpr qint64 MS_PER_DAY = 86400000;
 
 bool CHECK_TIME(const TClock& t)
 {
-    return t.YEAR <= 99 && t.MONTH >= 1 && t.MONTH <= 12 && t.DAY >= 1
-        && t.DAY <= monthLength(t.MONTH) && t.HOUR <= 23 && t.MIN <= 59 && t.SEC <= 59;
+    return t.YEAR <= 99 && t.MONTH >= 1 && t.MONTH <= 12 && t.DAY >= 1 && t.DAY <= monthLength(t.MONTH) &&
+        t.HOUR <= 23 && t.MIN <= 59 && t.SEC <= 59;
 }
 
 bool CHECKTIME(const TClock& clk, int currentYear)
 {
-    return clk.DAY >= 1 && clk.DAY <= 31 && clk.MONTH >= 1 && clk.MONTH <= 12
-        && 2000 + int(clk.YEAR) <= currentYear
-        && (clk.HOUR != 0 || clk.MIN != 0 || clk.SEC != 0 || clk.YEAR != 0);
+    return clk.DAY >= 1 && clk.DAY <= 31 && clk.MONTH >= 1 && clk.MONTH <= 12 && 2000 + int(clk.YEAR) <= currentYear &&
+        (clk.HOUR != 0 || clk.MIN != 0 || clk.SEC != 0 || clk.YEAR != 0);
 }
 
 bool CHECKTIME(const TClock& clk)
@@ -32,8 +31,8 @@ bool CHECKTIME(const TClock& clk)
 
 bool CLOCKSTRUCTCOMPARE(const TClock& a, const TClock& b)
 {
-    return a.SEC != b.SEC || a.MIN != b.MIN || a.HOUR != b.HOUR || a.DAY != b.DAY
-        || a.MONTH != b.MONTH || a.YEAR != b.YEAR;
+    return a.SEC != b.SEC || a.MIN != b.MIN || a.HOUR != b.HOUR || a.DAY != b.DAY || a.MONTH != b.MONTH ||
+        a.YEAR != b.YEAR;
 }
 
 QDateTime CLOCKTODATETIME(const TClock& clk, bool* ok)
@@ -49,7 +48,9 @@ QDateTime CLOCKTODATETIME(const TClock& clk, bool* ok)
 QString CLOCK_ERROR_TEXT(const TClock& clk)
 {
     return QStringLiteral("неправильное время события от day=%1, month=%2, year=%3")
-        .arg(clk.DAY).arg(clk.MONTH).arg(2000 + clk.YEAR);
+        .arg(clk.DAY)
+        .arg(clk.MONTH)
+        .arg(2000 + clk.YEAR);
 }
 
 double DATETIME_TO_DAYS(const QDateTime& dt)

@@ -16,15 +16,36 @@ struct TClock {
     uint8_t MONTH = 0;
     uint8_t YEAR = 0; // year of the century: 2000 + YEAR
 
-    void read(TByteReader& r) {
-        MSEC = r.u16(); SEC = r.u8(); MIN = r.u8(); HOUR = r.u8();
-        DAY = r.u8(); MONTH = r.u8(); YEAR = r.u8();
+    void read(TByteReader& r)
+    {
+        MSEC = r.u16();
+        SEC = r.u8();
+        MIN = r.u8();
+        HOUR = r.u8();
+        DAY = r.u8();
+        MONTH = r.u8();
+        YEAR = r.u8();
     }
-    void write(TByteWriter& w) const {
-        w.u16(MSEC); w.u8(SEC); w.u8(MIN); w.u8(HOUR); w.u8(DAY); w.u8(MONTH); w.u8(YEAR);
+    void write(TByteWriter& w) const
+    {
+        w.u16(MSEC);
+        w.u8(SEC);
+        w.u8(MIN);
+        w.u8(HOUR);
+        w.u8(DAY);
+        w.u8(MONTH);
+        w.u8(YEAR);
     }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TClock&, const TClock&) = default;
 };
 

@@ -7,8 +7,8 @@ namespace {
 // Runs iconv over the whole input. An input sequence the target cannot take
 // (or the source does not define) is replaced by `replacement` and skipped:
 // one byte when decoding, one UTF-8 character when encoding.
-QByteArray convert(const char* to, const char* from, const QByteArray& in,
-                   const QByteArray& replacement, bool inputIsUtf8)
+QByteArray convert(
+    const char* to, const char* from, const QByteArray& in, const QByteArray& replacement, bool inputIsUtf8)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1))

@@ -12,8 +12,18 @@ struct TBoiFile {
     Boi& p1;
     Boi& p2;
     Add& add;
-    void load(const uint8_t* b) { p1.load(b); p2.load(b + Boi::SIZE); add.load(b + 2 * Boi::SIZE); }
-    void store(uint8_t* b) const { p1.store(b); p2.store(b + Boi::SIZE); add.store(b + 2 * Boi::SIZE); }
+    void load(const uint8_t* b)
+    {
+        p1.load(b);
+        p2.load(b + Boi::SIZE);
+        add.load(b + 2 * Boi::SIZE);
+    }
+    void store(uint8_t* b) const
+    {
+        p1.store(b);
+        p2.store(b + Boi::SIZE);
+        add.store(b + 2 * Boi::SIZE);
+    }
 };
 template <class Boi, class Add>
 TBoiFile(Boi&, Boi&, Add&) -> TBoiFile<Boi, Add>;
@@ -82,49 +92,93 @@ bool TDeviceImage::visitBlock(const QString& key, Image& d, F&& f)
         const char* key;
         bool (*call)(Image&, F&);
     };
-#define BLOCK(k, rec) TEntry{k, [](Image& i, F& g) { g(i.rec); return true; }}
+#define BLOCK(k, rec)                                                                                                  \
+    TEntry                                                                                                             \
+    {                                                                                                                  \
+        k, [](Image& i, F& g) {                                                                                        \
+            g(i.rec);                                                                                                  \
+            return true;                                                                                               \
+        }                                                                                                              \
+    }
     static const TEntry ENTRIES[] = {
-        BLOCK("Param", PARAM_), BLOCK("Param_pui", PARAMPUI), BLOCK("Context", CONTEXT),
-        BLOCK("Formulars", GETFORMULARS), BLOCK("Info", INFO), BLOCK("ver_rev", REVPUI),
-        BLOCK("Param_vh", PARAMVH), BLOCK("Param_okprm", PARAMOKPRM),
-        BLOCK("Param_okprd", PARAMOKPRD), BLOCK("Param_okserprd", PARAMOKSERPRD),
-        BLOCK("Param_dsprm", PARAMDSPRM), BLOCK("Param_dsprd", PARAMDSPRD),
-        BLOCK("Param_dsserprd", PARAMDSSERPRD), BLOCK("Param_tchprm", PARAMTCHPRM),
-        BLOCK("Param_tchprd", PARAMTCHPRD), BLOCK("Param_kd", PARAMKD),
-        BLOCK("Context_prm", CONTEXTPRM), BLOCK("Context_prd", BUF_CONTEXT_PRD),
+        BLOCK("Param", PARAM_),
+        BLOCK("Param_pui", PARAMPUI),
+        BLOCK("Context", CONTEXT),
+        BLOCK("Formulars", GETFORMULARS),
+        BLOCK("Info", INFO),
+        BLOCK("ver_rev", REVPUI),
+        BLOCK("Param_vh", PARAMVH),
+        BLOCK("Param_okprm", PARAMOKPRM),
+        BLOCK("Param_okprd", PARAMOKPRD),
+        BLOCK("Param_okserprd", PARAMOKSERPRD),
+        BLOCK("Param_dsprm", PARAMDSPRM),
+        BLOCK("Param_dsprd", PARAMDSPRD),
+        BLOCK("Param_dsserprd", PARAMDSSERPRD),
+        BLOCK("Param_tchprm", PARAMTCHPRM),
+        BLOCK("Param_tchprd", PARAMTCHPRD),
+        BLOCK("Param_kd", PARAMKD),
+        BLOCK("Context_prm", CONTEXTPRM),
+        BLOCK("Context_prd", BUF_CONTEXT_PRD),
         BLOCK("Context_indik", BUF_CONTEXT_INDIK),
-        BLOCK("Param_in1", PARAM_IN1), BLOCK("Param_in2", PARAM_IN2),
-        BLOCK("Param_in3", PARAM_IN3), BLOCK("Param_in4", PARAM_IN4),
-        BLOCK("Context_in1", CONTEXT_IN1), BLOCK("Context_in2", CONTEXT_IN2),
-        BLOCK("Context_in3", CONTEXT_IN3), BLOCK("Context_in4", CONTEXT_IN4),
-        BLOCK("Param_in16_1", PARAM_IN16_1), BLOCK("Param_in16_2", PARAM_IN16_2),
-        BLOCK("Param_in16_3", PARAM_IN16_3), BLOCK("Param_in16_4", PARAM_IN16_4),
-        BLOCK("Context_in16_1", CONTEXT_IN16_1), BLOCK("Context_in16_2", CONTEXT_IN16_2),
-        BLOCK("Context_in16_3", CONTEXT_IN16_3), BLOCK("Context_in16_4", CONTEXT_IN16_4),
-        BLOCK("Param_out1", PARAM_OUT1), BLOCK("Param_out2", PARAM_OUT2),
-        BLOCK("Param_out3", PARAM_OUT3), BLOCK("Param_out4", PARAM_OUT4),
-        BLOCK("Context_out1", CONTEXT_OUT1), BLOCK("Context_out2", CONTEXT_OUT2),
-        BLOCK("Context_out3", CONTEXT_OUT3), BLOCK("Context_out4", CONTEXT_OUT4),
-        BLOCK("Param_out16_1", PARAM_OUT16_1), BLOCK("Param_out16_2", PARAM_OUT16_2),
-        BLOCK("Param_out16_3", PARAM_OUT16_3), BLOCK("Param_out16_4", PARAM_OUT16_4),
-        BLOCK("Context_out16_1", CONTEXT_OUT16_1), BLOCK("Context_out16_2", CONTEXT_OUT16_2),
-        BLOCK("Context_out16_3", CONTEXT_OUT16_3), BLOCK("Context_out16_4", CONTEXT_OUT16_4),
-        BLOCK("Param_sign", PARAM_SIGN), BLOCK("Context_sign", CONTEXT_SIGN),
-        BLOCK("Param_sdh", PARAM_SDH), BLOCK("Context_sdh", CONTEXT_SDH),
-        BLOCK("Param_mmo", PARAM_MMO), BLOCK("Context_mmo", CONTEXT_MMO),
-        BLOCK("Param_ta_ats", PARAM_TA_ATS), BLOCK("Context_ta_ats", CONTEXT_TA_ATS),
-        TEntry{"Param_boi", [](Image& i, F& g) {
-                   auto file = TBoiFile{i.PARAM_BOI1, i.PARAM_BOI2, i.ADDITIONALPARAM_BOI};
-                   g(file);
-                   return true;
-               }},
+        BLOCK("Param_in1", PARAM_IN1),
+        BLOCK("Param_in2", PARAM_IN2),
+        BLOCK("Param_in3", PARAM_IN3),
+        BLOCK("Param_in4", PARAM_IN4),
+        BLOCK("Context_in1", CONTEXT_IN1),
+        BLOCK("Context_in2", CONTEXT_IN2),
+        BLOCK("Context_in3", CONTEXT_IN3),
+        BLOCK("Context_in4", CONTEXT_IN4),
+        BLOCK("Param_in16_1", PARAM_IN16_1),
+        BLOCK("Param_in16_2", PARAM_IN16_2),
+        BLOCK("Param_in16_3", PARAM_IN16_3),
+        BLOCK("Param_in16_4", PARAM_IN16_4),
+        BLOCK("Context_in16_1", CONTEXT_IN16_1),
+        BLOCK("Context_in16_2", CONTEXT_IN16_2),
+        BLOCK("Context_in16_3", CONTEXT_IN16_3),
+        BLOCK("Context_in16_4", CONTEXT_IN16_4),
+        BLOCK("Param_out1", PARAM_OUT1),
+        BLOCK("Param_out2", PARAM_OUT2),
+        BLOCK("Param_out3", PARAM_OUT3),
+        BLOCK("Param_out4", PARAM_OUT4),
+        BLOCK("Context_out1", CONTEXT_OUT1),
+        BLOCK("Context_out2", CONTEXT_OUT2),
+        BLOCK("Context_out3", CONTEXT_OUT3),
+        BLOCK("Context_out4", CONTEXT_OUT4),
+        BLOCK("Param_out16_1", PARAM_OUT16_1),
+        BLOCK("Param_out16_2", PARAM_OUT16_2),
+        BLOCK("Param_out16_3", PARAM_OUT16_3),
+        BLOCK("Param_out16_4", PARAM_OUT16_4),
+        BLOCK("Context_out16_1", CONTEXT_OUT16_1),
+        BLOCK("Context_out16_2", CONTEXT_OUT16_2),
+        BLOCK("Context_out16_3", CONTEXT_OUT16_3),
+        BLOCK("Context_out16_4", CONTEXT_OUT16_4),
+        BLOCK("Param_sign", PARAM_SIGN),
+        BLOCK("Context_sign", CONTEXT_SIGN),
+        BLOCK("Param_sdh", PARAM_SDH),
+        BLOCK("Context_sdh", CONTEXT_SDH),
+        BLOCK("Param_mmo", PARAM_MMO),
+        BLOCK("Context_mmo", CONTEXT_MMO),
+        BLOCK("Param_ta_ats", PARAM_TA_ATS),
+        BLOCK("Context_ta_ats", CONTEXT_TA_ATS),
+        TEntry{"Param_boi",
+            [](Image& i, F& g) {
+                auto file = TBoiFile{i.PARAM_BOI1, i.PARAM_BOI2, i.ADDITIONALPARAM_BOI};
+                g(file);
+                return true;
+            }},
         BLOCK("Context_boi", CONTEXT_BOI),
-        BLOCK("Param_vch2", PARAM_VCH2), BLOCK("Context_vch2", CONTEXT_VCH2),
-        BLOCK("Param_vch1", PARAM_VCH1), BLOCK("Context_vch1", CONTEXT_VCH1),
-        BLOCK("Param_um", PARAM_UM), BLOCK("Context_um", CONTEXT_UM),
-        BLOCK("Context_bmk", CONTEXT_BMK), BLOCK("Formulars_bmk", FORMULARS_BMK),
-        BLOCK("Param_bmk", PARAM_BMK), BLOCK("Param_bmk_prd", PARAM_BMK_PRD),
-        BLOCK("Param_bmk_prm", PARAM_BMK_PRM), BLOCK("Nchs_bmk", NCHS_BMK),
+        BLOCK("Param_vch2", PARAM_VCH2),
+        BLOCK("Context_vch2", CONTEXT_VCH2),
+        BLOCK("Param_vch1", PARAM_VCH1),
+        BLOCK("Context_vch1", CONTEXT_VCH1),
+        BLOCK("Param_um", PARAM_UM),
+        BLOCK("Context_um", CONTEXT_UM),
+        BLOCK("Context_bmk", CONTEXT_BMK),
+        BLOCK("Formulars_bmk", FORMULARS_BMK),
+        BLOCK("Param_bmk", PARAM_BMK),
+        BLOCK("Param_bmk_prd", PARAM_BMK_PRD),
+        BLOCK("Param_bmk_prm", PARAM_BMK_PRM),
+        BLOCK("Nchs_bmk", NCHS_BMK),
     };
 #undef BLOCK
     for (const auto& e : ENTRIES)

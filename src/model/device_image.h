@@ -10,11 +10,10 @@
 #include <array>
 
 // Archive block keys saved for every configuration, in saving order.
-inline constexpr std::array<const char*, 21> STR_FILENAME = {
-    "Context", "Param", "Formulars", "Param_pui", "Info", "ver_rev", "Param_vh",
-    "Param_okprm", "Param_okprd", "Param_okserprd", "Param_dsprm", "Param_dsprd",
-    "Param_dsserprd", "Param_tchprm", "Param_tchprd", "Param_kd", "Context_prm",
-    "Context_prd", "Context_indik", "Param_router", "Listing"};
+inline constexpr std::array<const char*, 21> STR_FILENAME = {"Context", "Param", "Formulars", "Param_pui", "Info",
+    "ver_rev", "Param_vh", "Param_okprm", "Param_okprd", "Param_okserprd", "Param_dsprm", "Param_dsprd",
+    "Param_dsserprd", "Param_tchprm", "Param_tchprd", "Param_kd", "Context_prm", "Context_prd", "Context_indik",
+    "Param_router", "Listing"};
 inline constexpr std::array<const char*, 6> STR_FILENAME_BMK = {
     "Context_bmk", "Param_bmk_prd", "Param_bmk_prm", "Nchs_bmk", "Formulars_bmk", "Param_bmk"};
 
@@ -28,8 +27,8 @@ public:
 
     // --- Control unit ---
     TContext CONTEXT;
-    TFormulars GETFORMULARS;  // what the terminal reports is fitted
-    TFormulars TMPFORMULARS;  // last formulars shown on the slot panel
+    TFormulars GETFORMULARS; // what the terminal reports is fitted
+    TFormulars TMPFORMULARS; // last formulars shown on the slot panel
     TRevPui REVPUI;
     TParam PARAM_;
     TParamPui PARAMPUI;
@@ -76,13 +75,34 @@ public:
     // The copy of a discrete block's record that belongs to a slot: copies
     // 1…4 for slots 0…3, the working copy for any other slot.
     TRawRecord<32>& paramInOf(int slot) { return pick(slot, PARAM_IN, PARAM_IN1, PARAM_IN2, PARAM_IN3, PARAM_IN4); }
-    TRawRecord<12>& contextInOf(int slot) { return pick(slot, CONTEXT_IN, CONTEXT_IN1, CONTEXT_IN2, CONTEXT_IN3, CONTEXT_IN4); }
-    TRawRecord<36>& paramIn16Of(int slot) { return pick(slot, PARAM_IN16, PARAM_IN16_1, PARAM_IN16_2, PARAM_IN16_3, PARAM_IN16_4); }
-    TRawRecord<32>& contextIn16Of(int slot) { return pick(slot, CONTEXT_IN16, CONTEXT_IN16_1, CONTEXT_IN16_2, CONTEXT_IN16_3, CONTEXT_IN16_4); }
-    TRawRecord<32>& paramOutOf(int slot) { return pick(slot, PARAM_OUT, PARAM_OUT1, PARAM_OUT2, PARAM_OUT3, PARAM_OUT4); }
-    TRawRecord<13>& contextOutOf(int slot) { return pick(slot, CONTEXT_OUT, CONTEXT_OUT1, CONTEXT_OUT2, CONTEXT_OUT3, CONTEXT_OUT4); }
-    TRawRecord<37>& paramOut16Of(int slot) { return pick(slot, PARAM_OUT16, PARAM_OUT16_1, PARAM_OUT16_2, PARAM_OUT16_3, PARAM_OUT16_4); }
-    TRawRecord<18>& contextOut16Of(int slot) { return pick(slot, CONTEXT_OUT16, CONTEXT_OUT16_1, CONTEXT_OUT16_2, CONTEXT_OUT16_3, CONTEXT_OUT16_4); }
+    TRawRecord<12>& contextInOf(int slot)
+    {
+        return pick(slot, CONTEXT_IN, CONTEXT_IN1, CONTEXT_IN2, CONTEXT_IN3, CONTEXT_IN4);
+    }
+    TRawRecord<36>& paramIn16Of(int slot)
+    {
+        return pick(slot, PARAM_IN16, PARAM_IN16_1, PARAM_IN16_2, PARAM_IN16_3, PARAM_IN16_4);
+    }
+    TRawRecord<32>& contextIn16Of(int slot)
+    {
+        return pick(slot, CONTEXT_IN16, CONTEXT_IN16_1, CONTEXT_IN16_2, CONTEXT_IN16_3, CONTEXT_IN16_4);
+    }
+    TRawRecord<32>& paramOutOf(int slot)
+    {
+        return pick(slot, PARAM_OUT, PARAM_OUT1, PARAM_OUT2, PARAM_OUT3, PARAM_OUT4);
+    }
+    TRawRecord<13>& contextOutOf(int slot)
+    {
+        return pick(slot, CONTEXT_OUT, CONTEXT_OUT1, CONTEXT_OUT2, CONTEXT_OUT3, CONTEXT_OUT4);
+    }
+    TRawRecord<37>& paramOut16Of(int slot)
+    {
+        return pick(slot, PARAM_OUT16, PARAM_OUT16_1, PARAM_OUT16_2, PARAM_OUT16_3, PARAM_OUT16_4);
+    }
+    TRawRecord<18>& contextOut16Of(int slot)
+    {
+        return pick(slot, CONTEXT_OUT16, CONTEXT_OUT16_1, CONTEXT_OUT16_2, CONTEXT_OUT16_3, CONTEXT_OUT16_4);
+    }
 
     // --- Auxiliary command module ---
     TRawRecord<40> CONTEXT_BMK;
@@ -99,11 +119,11 @@ public:
     TRawRecord<53> CONTEXT_UM;
 
     // --- Paged transfers and exchange buffers ---
-    std::array<uint8_t, SIZE_ROUTER> BUF_RD{};         // collection buffer of paged reads
-    int32_t COUNT_RD = 0;                              // bytes in BUF_RD
-    std::array<uint8_t, SIZE_ROUTER> BUF_WR_ROUTER{};  // send image of the routing table
-    int32_t COUNT_WR_ROUTER = 0;                       // bytes still to send
-    std::array<uint8_t, SIZE_ROUTER> BUF_WR_TCH{};     // send image of the voice transmitter block
+    std::array<uint8_t, SIZE_ROUTER> BUF_RD{};        // collection buffer of paged reads
+    int32_t COUNT_RD = 0;                             // bytes in BUF_RD
+    std::array<uint8_t, SIZE_ROUTER> BUF_WR_ROUTER{}; // send image of the routing table
+    int32_t COUNT_WR_ROUTER = 0;                      // bytes still to send
+    std::array<uint8_t, SIZE_ROUTER> BUF_WR_TCH{};    // send image of the voice transmitter block
     int32_t COUNT_WR_TCH = 0;
     std::array<uint8_t, SIZE_BUF> ARRBUF{};
 
@@ -152,8 +172,8 @@ public:
     QString USER_PATH;
 
     // --- Device tree and status panel ---
-    int32_t TAG_VIEW = 1;  // selected device view; 3…5 are the auxiliary module
-    uint8_t MODE_BTN = 0;  // service of the last work/idle command, 0 = all
+    int32_t TAG_VIEW = 1; // selected device view; 3…5 are the auxiliary module
+    uint8_t MODE_BTN = 0; // service of the last work/idle command, 0 = all
     std::array<QString, N_SLOTS> GETNAME;
     std::array<QString, N_SLOTS> GETPARAMNAME;
     std::array<QString, N_SLOTS_BMK> GETNAME_BMK;
@@ -196,11 +216,16 @@ private:
     static R& pick(int slot, R& work, R& s1, R& s2, R& s3, R& s4)
     {
         switch (slot) {
-        case 0: return s1;
-        case 1: return s2;
-        case 2: return s3;
-        case 3: return s4;
-        default: return work;
+        case 0:
+            return s1;
+        case 1:
+            return s2;
+        case 2:
+            return s3;
+        case 3:
+            return s4;
+        default:
+            return work;
         }
     }
     template <class Image, class F>

@@ -32,24 +32,33 @@ QString argText(const TFmtArg& a, QChar type, int prec, const QLocale& loc)
     case 'u':
     case 'x': {
         qint64 v = 0;
-        if (const auto* i = std::get_if<qint64>(&a.v)) v = *i;
-        else if (const auto* d = std::get_if<double>(&a.v)) v = qint64(*d);
-        else v = std::get<QString>(a.v).toLongLong();
+        if (const auto* i = std::get_if<qint64>(&a.v))
+            v = *i;
+        else if (const auto* d = std::get_if<double>(&a.v))
+            v = qint64(*d);
+        else
+            v = std::get<QString>(a.v).toLongLong();
         return integerText(v, prec, type == QLatin1Char('x') ? 16 : 10);
     }
     case 'f': {
         double v = 0;
-        if (const auto* i = std::get_if<qint64>(&a.v)) v = double(*i);
-        else if (const auto* d = std::get_if<double>(&a.v)) v = *d;
-        else v = std::get<QString>(a.v).toDouble();
+        if (const auto* i = std::get_if<qint64>(&a.v))
+            v = double(*i);
+        else if (const auto* d = std::get_if<double>(&a.v))
+            v = *d;
+        else
+            v = std::get<QString>(a.v).toDouble();
         QString s = QString::number(v, 'f', prec < 0 ? 2 : prec);
         return s.replace(QLatin1Char('.'), loc.decimalPoint());
     }
     default: {
         QString s;
-        if (const auto* t = std::get_if<QString>(&a.v)) s = *t;
-        else if (const auto* i = std::get_if<qint64>(&a.v)) s = QString::number(*i);
-        else s = QString::number(std::get<double>(a.v));
+        if (const auto* t = std::get_if<QString>(&a.v))
+            s = *t;
+        else if (const auto* i = std::get_if<qint64>(&a.v))
+            s = QString::number(*i);
+        else
+            s = QString::number(std::get<double>(a.v));
         return prec >= 0 ? s.left(prec) : s;
     }
     }
@@ -66,9 +75,15 @@ int readNumber(QStringView fmt, qsizetype& i)
 }
 } // namespace
 
-void setFormatLocale(const QLocale& loc) { defaultLocale() = loc; }
+void setFormatLocale(const QLocale& loc)
+{
+    defaultLocale() = loc;
+}
 
-QLocale formatLocale() { return defaultLocale().value_or(QLocale::system()); }
+QLocale formatLocale()
+{
+    return defaultLocale().value_or(QLocale::system());
+}
 
 QString FORMAT(QStringView fmt, std::initializer_list<TFmtArg> args, const QLocale& loc)
 {
@@ -100,8 +115,8 @@ QString FORMAT(QStringView fmt, std::initializer_list<TFmtArg> args, const QLoca
             prec = readNumber(fmt, i);
         }
         const QChar type = i < fmt.size() ? fmt[i].toLower() : QChar();
-        if (type != QLatin1Char('d') && type != QLatin1Char('u') && type != QLatin1Char('x')
-            && type != QLatin1Char('f') && type != QLatin1Char('s')) {
+        if (type != QLatin1Char('d') && type != QLatin1Char('u') && type != QLatin1Char('x') &&
+            type != QLatin1Char('f') && type != QLatin1Char('s')) {
             // Not a directive: keep the text as written.
             out += fmt.mid(start, i - start);
             continue;
@@ -137,9 +152,11 @@ QString FORMATDATETIME(QStringView pattern, const QDateTime& dt, const QLocale& 
             i = end < 0 ? stop : stop + 1;
             continue;
         }
-        const qsizetype n = (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d')
-                             || c == QLatin1Char('h') || c == QLatin1Char('n') || c == QLatin1Char('s')
-                             || c == QLatin1Char('z')) ? run(c) : 0;
+        const qsizetype n =
+            (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d') || c == QLatin1Char('h') ||
+                c == QLatin1Char('n') || c == QLatin1Char('s') || c == QLatin1Char('z'))
+            ? run(c)
+            : 0;
         if (n == 0) {
             out += pattern[i++];
             continue;
@@ -179,8 +196,8 @@ QString FORMATDATETIME(QStringView pattern, const QDateTime& dt, const QLocale& 
             out += n >= 2 ? two(time.second()) : QString::number(time.second());
             break;
         case 'z':
-            out += n >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
-                          : QString::number(time.msec());
+            out +=
+                n >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) : QString::number(time.msec());
             break;
         }
         afterHour = hour;
@@ -206,6 +223,6 @@ QString VER_BU_TEXT(uint8_t ver, const QLocale& loc)
 QString CLOCK_TEXT(const TClock& clk)
 {
     const QString year = QStringLiteral("%1").arg(clk.YEAR, 2, 10, QLatin1Char('0'));
-    return FORMAT(u"%2.2d : %2.2d : %2.2d     %d %s 20%sг",
-                  {clk.HOUR, clk.MIN, clk.SEC, clk.DAY, MONTH_NAME(clk.MONTH), year});
+    return FORMAT(
+        u"%2.2d : %2.2d : %2.2d     %d %s 20%sг", {clk.HOUR, clk.MIN, clk.SEC, clk.DAY, MONTH_NAME(clk.MONTH), year});
 }

@@ -18,13 +18,13 @@ QLocale formatLocale();
 // One argument of FORMAT.
 struct TFmtArg {
     std::variant<qint64, double, QString> v;
-    TFmtArg(int x) : v(qint64(x)) {}
-    TFmtArg(unsigned x) : v(qint64(x)) {}
-    TFmtArg(long x) : v(qint64(x)) {}
-    TFmtArg(long long x) : v(qint64(x)) {}
-    TFmtArg(double x) : v(x) {}
-    TFmtArg(const QString& x) : v(x) {}
-    TFmtArg(const char* x) : v(QString::fromUtf8(x)) {}
+    TFmtArg(int x) : v(qint64(x)) { }
+    TFmtArg(unsigned x) : v(qint64(x)) { }
+    TFmtArg(long x) : v(qint64(x)) { }
+    TFmtArg(long long x) : v(qint64(x)) { }
+    TFmtArg(double x) : v(x) { }
+    TFmtArg(const QString& x) : v(x) { }
+    TFmtArg(const char* x) : v(QString::fromUtf8(x)) { }
 };
 
 // Formats like the terminal's texts do: "%[-][width][.prec](d|u|x|f|s)" and
@@ -33,15 +33,13 @@ struct TFmtArg {
 // decimal separator comes from the locale; for s it cuts the text. The width
 // pads with blanks on the left (on the right with "-"). Digits are always
 // Latin and never grouped. A directive without an argument gives nothing.
-QString FORMAT(QStringView fmt, std::initializer_list<TFmtArg> args,
-               const QLocale& loc = formatLocale());
+QString FORMAT(QStringView fmt, std::initializer_list<TFmtArg> args, const QLocale& loc = formatLocale());
 
 // Date and time by pattern: yyyy, yy, mmmm (month name in the genitive, as
 // after a day number), mmm, mm, m, dddd (weekday), ddd, dd, d, hh, h, nn, n,
 // ss, s, zzz; m and mm right after an hour are minutes. Text in double or
 // single quotes and any other character is copied as it stands.
-QString FORMATDATETIME(QStringView pattern, const QDateTime& dt,
-                       const QLocale& loc = formatLocale());
+QString FORMATDATETIME(QStringView pattern, const QDateTime& dt, const QLocale& loc = formatLocale());
 
 // "рев. 2,1 от 03/04/2015" from a revision record (revision × 10, day,
 // month, year of the century).

@@ -25,26 +25,34 @@ bool MYSTRING::setText(const QString& s)
 }
 
 namespace {
-constexpr std::array<MYSTRING TInfo::*, TInfo::N_FIELDS> FIELDS = {
-    &TInfo::USER, &TInfo::PHONE, &TInfo::MAIL, &TInfo::DEVNUM, &TInfo::DEVDATE,
-    &TInfo::PLACEPS, &TInfo::PLACEVL, &TInfo::PLACEOW, &TInfo::COMPLECT, &TInfo::PLACEDATE,
-    &TInfo::VENDOR, &TInfo::FUNC, &TInfo::LINE, &TInfo::VERDATE, &TInfo::CONFDATE};
+constexpr std::array<MYSTRING TInfo::*, TInfo::N_FIELDS> FIELDS = {&TInfo::USER, &TInfo::PHONE, &TInfo::MAIL,
+    &TInfo::DEVNUM, &TInfo::DEVDATE, &TInfo::PLACEPS, &TInfo::PLACEVL, &TInfo::PLACEOW, &TInfo::COMPLECT,
+    &TInfo::PLACEDATE, &TInfo::VENDOR, &TInfo::FUNC, &TInfo::LINE, &TInfo::VERDATE, &TInfo::CONFDATE};
 }
 
-MYSTRING* TInfo::field(size_t i) { return i < N_FIELDS ? &(this->*FIELDS[i]) : nullptr; }
-const MYSTRING* TInfo::field(size_t i) const { return i < N_FIELDS ? &(this->*FIELDS[i]) : nullptr; }
+MYSTRING* TInfo::field(size_t i)
+{
+    return i < N_FIELDS ? &(this->*FIELDS[i]) : nullptr;
+}
+const MYSTRING* TInfo::field(size_t i) const
+{
+    return i < N_FIELDS ? &(this->*FIELDS[i]) : nullptr;
+}
 
 void TInfo::read(TByteReader& r)
 {
-    for (auto f : FIELDS) (this->*f).read(r);
+    for (auto f : FIELDS)
+        (this->*f).read(r);
 }
 
 void TInfo::write(TByteWriter& w) const
 {
-    for (auto f : FIELDS) (this->*f).write(w);
+    for (auto f : FIELDS)
+        (this->*f).write(w);
 }
 
 void CLEAR_INFO(TInfo& info)
 {
-    for (auto f : FIELDS) (info.*f).B[0] = 0;
+    for (auto f : FIELDS)
+        (info.*f).B[0] = 0;
 }

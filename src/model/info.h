@@ -21,18 +21,26 @@ struct MYSTRING {
 
     void read(TByteReader& r) { r.bytes(B.data(), SIZE); }
     void write(TByteWriter& w) const { w.bytes(B.data(), SIZE); }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const MYSTRING&, const MYSTRING&) = default;
 };
 
 struct TInfo {
     static constexpr size_t N_FIELDS = 15;
     static constexpr size_t SIZE = N_FIELDS * MYSTRING::SIZE; // 3825
-    MYSTRING USER;      // "Пользователь (НИК или ФИО)"
+    MYSTRING USER;                                            // "Пользователь (НИК или ФИО)"
     MYSTRING PHONE;
     MYSTRING MAIL;
-    MYSTRING DEVNUM;    // serial number
+    MYSTRING DEVNUM; // serial number
     MYSTRING DEVDATE;
     MYSTRING PLACEPS;
     MYSTRING PLACEVL;
@@ -51,17 +59,24 @@ struct TInfo {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TInfo&, const TInfo&) = default;
 };
 static_assert(TInfo::SIZE == 3825);
 
 // History keys of the passport fields, in field order.
-inline constexpr std::array<const char*, TInfo::N_FIELDS> STR_COMBO = {
-    "combo_User", "combo_Phone", "combo_Mail", "combo_DevNum", "combo_DevDate",
-    "combo_PlacePs", "combo_PlaceVl", "combo_PlaceOw", "combo_Complect", "combo_PlaceDate",
-    "combo_Vendor", "combo_Func", "combo_Line", "combo_VerDate", "combo_ConfDate"};
+inline constexpr std::array<const char*, TInfo::N_FIELDS> STR_COMBO = {"combo_User", "combo_Phone", "combo_Mail",
+    "combo_DevNum", "combo_DevDate", "combo_PlacePs", "combo_PlaceVl", "combo_PlaceOw", "combo_Complect",
+    "combo_PlaceDate", "combo_Vendor", "combo_Func", "combo_Line", "combo_VerDate", "combo_ConfDate"};
 
 // Empties every passport field (length 0).
 void CLEAR_INFO(TInfo& info);

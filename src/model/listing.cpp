@@ -15,8 +15,8 @@ TListing::TListing(QObject* parent) : QObject(parent)
     SETHEADTBL();
 }
 
-void TListing::LISTING(const QString& PUNKT, const QString& NAME_PARAM, const QString& VALUE,
-                       const QString& PRIM, const QString& ID, const QString& IDV)
+void TListing::LISTING(const QString& PUNKT, const QString& NAME_PARAM, const QString& VALUE, const QString& PRIM,
+    const QString& ID, const QString& IDV)
 {
     PRINTLISTPARAM_TBL({PUNKT, NAME_PARAM, VALUE, PRIM, ID, IDV});
 }
@@ -51,8 +51,7 @@ void TListing::PRINTLISTPARAM_TBL(const TListParam& p)
         QString item;
         if (!marker.isEmpty()) {
             znach_ = 0;
-            item = QString::number(razdel_) + '.' + QString::number(podrazdel_) + '.' + marker
-                 + QLatin1String("  ");
+            item = QString::number(razdel_) + '.' + QString::number(podrazdel_) + '.' + marker + QLatin1String("  ");
         } else {
             ++znach_;
             item = QString::number(znach_) + QLatin1String(")  ");
@@ -103,26 +102,18 @@ void TListing::setGrid(QList<TListRow> rows)
     emit changed();
 }
 
-QStringList csvListingLines(const QStringList& txtList, const QString& caption,
-                            const QString& buText, const QString& puiText,
-                            const QDateTime& savedAt, const QLocale& locale)
+QStringList csvListingLines(const QStringList& txtList, const QString& caption, const QString& buText,
+    const QString& puiText, const QDateTime& savedAt, const QLocale& locale)
 {
     const QString four(4, ' ');
     QStringList out;
-    out << caption + ';'
-        << QString(33, '-') + ';'
-        << four + buText + ';'
-        << four + puiText + ';'
-        << QString()
-        << QStringLiteral("    Дата сохранения  - ")
-               + FORMATDATETIME(u"dddd dd mmmm yyyy года;", savedAt, locale)
-        << QStringLiteral("    Время сохранения - ")
-               + FORMATDATETIME(u"hh:nn:ss сек.;", savedAt, locale)
-        << QString();
+    out << caption + ';' << QString(33, '-') + ';' << four + buText + ';' << four + puiText + ';' << QString()
+        << QStringLiteral("    Дата сохранения  - ") + FORMATDATETIME(u"dddd dd mmmm yyyy года;", savedAt, locale)
+        << QStringLiteral("    Время сохранения - ") + FORMATDATETIME(u"hh:nn:ss сек.;", savedAt, locale) << QString();
     if (txtList.isEmpty())
         return out;
-    out << QStringLiteral("----- Конфигурация БУК Ларгон из ") + QString::number(txtList.size())
-               + QStringLiteral(" строк -----;")
+    out << QStringLiteral("----- Конфигурация БУК Ларгон из ") + QString::number(txtList.size()) +
+            QStringLiteral(" строк -----;")
         << QString();
     QString header;
     for (const QString& t : LIST_TITLES)
@@ -134,8 +125,7 @@ QStringList csvListingLines(const QStringList& txtList, const QString& caption,
 }
 
 bool TListing::WRITETEXTCONF(const QString& folder, const QString& fileName, const QString& caption,
-                             const QString& buText, const QString& puiText,
-                             const QDateTime& savedAt, const QLocale& locale) const
+    const QString& buText, const QString& puiText, const QDateTime& savedAt, const QLocale& locale) const
 {
     if (!QDir().mkpath(folder))
         return false;

@@ -34,9 +34,8 @@ struct TListRow {
 };
 
 // Titles of the grid's columns (row 0), also the CSV column header.
-inline const std::array<QString, LIST_COLUMNS> LIST_TITLES = {
-    QStringLiteral("№ п/п"), QStringLiteral("Наименование раздела / уставки"),
-    QStringLiteral("Значение уставки"), QStringLiteral("Примечание"),
+inline const std::array<QString, LIST_COLUMNS> LIST_TITLES = {QStringLiteral("№ п/п"),
+    QStringLiteral("Наименование раздела / уставки"), QStringLiteral("Значение уставки"), QStringLiteral("Примечание"),
     QStringLiteral("ID"), QStringLiteral("IDV")};
 
 class TListing : public QObject {
@@ -45,8 +44,8 @@ public:
     explicit TListing(QObject* parent = nullptr);
 
     // Takes one row from a module editor (PRINTLISTPARAM_TBL).
-    void LISTING(const QString& PUNKT, const QString& NAME_PARAM, const QString& VALUE,
-                 const QString& PRIM, const QString& ID, const QString& IDV);
+    void LISTING(const QString& PUNKT, const QString& NAME_PARAM, const QString& VALUE, const QString& PRIM,
+        const QString& ID, const QString& IDV);
     void PRINTLISTPARAM_TBL(const TListParam& p);
 
     // Empties the grid to the title row and one empty row and resets the
@@ -68,9 +67,8 @@ public:
     // missing). The date, time and locale of the header are given by the
     // caller. False when the file cannot be created or written; a failed
     // write leaves no file behind.
-    bool WRITETEXTCONF(const QString& folder, const QString& fileName, const QString& caption,
-                       const QString& buText, const QString& puiText,
-                       const QDateTime& savedAt, const QLocale& locale) const;
+    bool WRITETEXTCONF(const QString& folder, const QString& fileName, const QString& caption, const QString& buText,
+        const QString& puiText, const QDateTime& savedAt, const QLocale& locale) const;
 
 signals:
     // The grid or the text lines changed.
@@ -89,6 +87,5 @@ private:
 };
 
 // The CSV listing's lines (without line breaks), as WRITETEXTCONF writes them.
-QStringList csvListingLines(const QStringList& txtList, const QString& caption,
-                            const QString& buText, const QString& puiText,
-                            const QDateTime& savedAt, const QLocale& locale);
+QStringList csvListingLines(const QStringList& txtList, const QString& caption, const QString& buText,
+    const QString& puiText, const QDateTime& savedAt, const QLocale& locale);

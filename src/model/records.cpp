@@ -7,32 +7,56 @@ QString MODE_NAME(uint8_t mode)
 
 void TConfigChannel::read(TByteReader& r)
 {
-    CH_MAIN = r.u8(); CH_RESERV = r.u8(); CH_ALARM = r.u8(); CH_TRANS = r.u8(); CH_ADD = r.u8();
+    CH_MAIN = r.u8();
+    CH_RESERV = r.u8();
+    CH_ALARM = r.u8();
+    CH_TRANS = r.u8();
+    CH_ADD = r.u8();
 }
 
 void TConfigChannel::write(TByteWriter& w) const
 {
-    w.u8(CH_MAIN); w.u8(CH_RESERV); w.u8(CH_ALARM); w.u8(CH_TRANS); w.u8(CH_ADD);
+    w.u8(CH_MAIN);
+    w.u8(CH_RESERV);
+    w.u8(CH_ALARM);
+    w.u8(CH_TRANS);
+    w.u8(CH_ADD);
 }
 
 void TCondition::read(TByteReader& r)
 {
-    PA_PRD = r.u8(); PA_PRM = r.u8(); RZ = r.u8(); KD = r.u8(); SUPER = r.u8();
+    PA_PRD = r.u8();
+    PA_PRM = r.u8();
+    RZ = r.u8();
+    KD = r.u8();
+    SUPER = r.u8();
 }
 
 void TCondition::write(TByteWriter& w) const
 {
-    w.u8(PA_PRD); w.u8(PA_PRM); w.u8(RZ); w.u8(KD); w.u8(SUPER);
+    w.u8(PA_PRD);
+    w.u8(PA_PRM);
+    w.u8(RZ);
+    w.u8(KD);
+    w.u8(SUPER);
 }
 
 void TWarning::read(TByteReader& r)
 {
-    PA_PRD = r.u16(); PA_PRM = r.u16(); RZ = r.u16(); KD = r.u16(); SUPER = r.u16();
+    PA_PRD = r.u16();
+    PA_PRM = r.u16();
+    RZ = r.u16();
+    KD = r.u16();
+    SUPER = r.u16();
 }
 
 void TWarning::write(TByteWriter& w) const
 {
-    w.u16(PA_PRD); w.u16(PA_PRM); w.u16(RZ); w.u16(KD); w.u16(SUPER);
+    w.u16(PA_PRD);
+    w.u16(PA_PRM);
+    w.u16(RZ);
+    w.u16(KD);
+    w.u16(SUPER);
 }
 
 void TContext::read(TByteReader& r)
@@ -101,19 +125,41 @@ void TParam::write(TByteWriter& w) const
 
 void TParamPui::read(TByteReader& r)
 {
-    NUM_FOR_LN = r.u8(); PROFSINHRLN = r.u8(); CNTADRASDU = r.u8(); PROFLN_TDK1 = r.u8();
-    PROFLN_TDK2 = r.u8(); CNTCAUSE = r.u8(); CNTADDROBJ = r.u8(); LN_CHET = r.u8();
-    ENABLE_GPS = r.u8(); KMD_OVER32 = r.u8(); KORR1STRPA = r.u8(); KORR2STRPA = r.u8();
-    KORR3STRPA = r.u8(); KORR4STRPA = r.u8(); TIPTIMETDK1 = r.u8();
+    NUM_FOR_LN = r.u8();
+    PROFSINHRLN = r.u8();
+    CNTADRASDU = r.u8();
+    PROFLN_TDK1 = r.u8();
+    PROFLN_TDK2 = r.u8();
+    CNTCAUSE = r.u8();
+    CNTADDROBJ = r.u8();
+    LN_CHET = r.u8();
+    ENABLE_GPS = r.u8();
+    KMD_OVER32 = r.u8();
+    KORR1STRPA = r.u8();
+    KORR2STRPA = r.u8();
+    KORR3STRPA = r.u8();
+    KORR4STRPA = r.u8();
+    TIPTIMETDK1 = r.u8();
     KS = r.u16();
 }
 
 void TParamPui::write(TByteWriter& w) const
 {
-    w.u8(NUM_FOR_LN); w.u8(PROFSINHRLN); w.u8(CNTADRASDU); w.u8(PROFLN_TDK1);
-    w.u8(PROFLN_TDK2); w.u8(CNTCAUSE); w.u8(CNTADDROBJ); w.u8(LN_CHET);
-    w.u8(ENABLE_GPS); w.u8(KMD_OVER32); w.u8(KORR1STRPA); w.u8(KORR2STRPA);
-    w.u8(KORR3STRPA); w.u8(KORR4STRPA); w.u8(TIPTIMETDK1);
+    w.u8(NUM_FOR_LN);
+    w.u8(PROFSINHRLN);
+    w.u8(CNTADRASDU);
+    w.u8(PROFLN_TDK1);
+    w.u8(PROFLN_TDK2);
+    w.u8(CNTCAUSE);
+    w.u8(CNTADDROBJ);
+    w.u8(LN_CHET);
+    w.u8(ENABLE_GPS);
+    w.u8(KMD_OVER32);
+    w.u8(KORR1STRPA);
+    w.u8(KORR2STRPA);
+    w.u8(KORR3STRPA);
+    w.u8(KORR4STRPA);
+    w.u8(TIPTIMETDK1);
     w.u16(KS);
 }
 
@@ -154,9 +200,7 @@ uint16_t SET_KSUM(size_t count, uint8_t* buf)
 bool NOTEMPTYFORMULARS(const TFormulars& f)
 {
     const uint8_t t1 = f[0].TIP, t2 = f[1].TIP, t3 = f[2].TIP, t4 = f[3].TIP;
-    return (t2 == ID_TCH_ || t4 == ID_CFS_NEW)
-        && (t3 == ID_TKRZ_ || t4 == ID_CFS_NEW)
-        && (t1 != ID_CFS_ || t2 == ID_TCH_)
-        && (t2 != ID_TCH_ || t3 == ID_TKRZ_)
-        && (t4 != ID_CFS_NEW || (t1 != ID_CFS_ && t2 != ID_TCH_ && t3 != ID_TKRZ_));
+    return (t2 == ID_TCH_ || t4 == ID_CFS_NEW) && (t3 == ID_TKRZ_ || t4 == ID_CFS_NEW) &&
+        (t1 != ID_CFS_ || t2 == ID_TCH_) && (t2 != ID_TCH_ || t3 == ID_TKRZ_) &&
+        (t4 != ID_CFS_NEW || (t1 != ID_CFS_ && t2 != ID_TCH_ && t3 != ID_TKRZ_));
 }

@@ -7,8 +7,8 @@
 #include "model/clock.h"
 #include "model/codes.h"
 #include "model/info.h"
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 
@@ -20,10 +20,26 @@ struct TFormular {
     uint8_t TIP = 0;
     uint8_t VERSION = 0;
 
-    void read(TByteReader& r) { TIP = r.u8(); VERSION = r.u8(); }
-    void write(TByteWriter& w) const { w.u8(TIP); w.u8(VERSION); }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void read(TByteReader& r)
+    {
+        TIP = r.u8();
+        VERSION = r.u8();
+    }
+    void write(TByteWriter& w) const
+    {
+        w.u8(TIP);
+        w.u8(VERSION);
+    }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TFormular&, const TFormular&) = default;
 };
 
@@ -34,10 +50,26 @@ struct TFormulars {
 
     TFormular& operator[](size_t i) { return F[i]; }
     const TFormular& operator[](size_t i) const { return F[i]; }
-    void read(TByteReader& r) { for (auto& f : F) f.read(r); }
-    void write(TByteWriter& w) const { for (const auto& f : F) f.write(w); }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void read(TByteReader& r)
+    {
+        for (auto& f : F)
+            f.read(r);
+    }
+    void write(TByteWriter& w) const
+    {
+        for (const auto& f : F)
+            f.write(w);
+    }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TFormulars&, const TFormulars&) = default;
 };
 static_assert(TFormulars::SIZE == 16);
@@ -54,8 +86,16 @@ struct TConfigChannel {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TConfigChannel&, const TConfigChannel&) = default;
 };
 static_assert(TConfigChannel::SIZE == 5 * 1);
@@ -66,10 +106,26 @@ struct TParam32 {
     int32_t ALLOWPA = 0;
     int32_t BLOCKPA = 0;
 
-    void read(TByteReader& r) { ALLOWPA = r.i32(); BLOCKPA = r.i32(); }
-    void write(TByteWriter& w) const { w.i32(ALLOWPA); w.i32(BLOCKPA); }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void read(TByteReader& r)
+    {
+        ALLOWPA = r.i32();
+        BLOCKPA = r.i32();
+    }
+    void write(TByteWriter& w) const
+    {
+        w.i32(ALLOWPA);
+        w.i32(BLOCKPA);
+    }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TParam32&, const TParam32&) = default;
 };
 static_assert(TParam32::SIZE == 2 * 4);
@@ -78,7 +134,11 @@ static_assert(TParam32::SIZE == 2 * 4);
 enum : uint8_t { MODE_STOP = 0, MODE_VVEDEN = 1, MODE_VIVEDEN = 2, MODE_GOTOV = 3, MODE_TEST = 4 };
 // Conditions of a service (TCondition in TContext.CONDITION).
 enum : uint8_t {
-    CONDITION_IDLE = 0, CONDITION_PA = 1, CONDITION_KS = 2, CONDITION_INIT = 3, CONDITION_GOTOV = 4,
+    CONDITION_IDLE = 0,
+    CONDITION_PA = 1,
+    CONDITION_KS = 2,
+    CONDITION_INIT = 3,
+    CONDITION_GOTOV = 4,
 };
 // Mode names indexed by the mode code.
 inline constexpr std::array<const char*, 5> ARRMODE = {"СТОП", "ВВЕДЁН", "ВЫВЕДЕН", "ГОТОВ", "ТЕСТ"};
@@ -96,8 +156,16 @@ struct TCondition {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TCondition&, const TCondition&) = default;
 };
 static_assert(TCondition::SIZE == 5 * 1);
@@ -113,8 +181,16 @@ struct TWarning {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TWarning&, const TWarning&) = default;
 };
 static_assert(TWarning::SIZE == 5 * 2);
@@ -132,8 +208,16 @@ struct TContext {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TContext&, const TContext&) = default;
 };
 static_assert(TContext::SIZE == 2 + TClock::SIZE + 2 * TCondition::SIZE + 2 * TWarning::SIZE);
@@ -150,8 +234,16 @@ struct TRevPui {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TRevPui&, const TRevPui&) = default;
 };
 static_assert(TRevPui::SIZE == 1 + 3 * 4);
@@ -159,8 +251,8 @@ static_assert(TRevPui::SIZE == 1 + 3 * 4);
 // Control-unit configuration block ("rdParam"/"wrParam").
 struct TParam {
     static constexpr size_t SIZE = 41;
-    uint8_t TRESTART = 0;      // restart time, seconds
-    uint8_t PORT_EX = 0;       // 1: auxiliary module control switched off
+    uint8_t TRESTART = 0; // restart time, seconds
+    uint8_t PORT_EX = 0;  // 1: auxiliary module control switched off
     TConfigChannel PA_PRM;
     TConfigChannel PA_PRD;
     TConfigChannel RZ;
@@ -171,8 +263,16 @@ struct TParam {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TParam&, const TParam&) = default;
 };
 static_assert(TParam::SIZE == 2 + 4 * TConfigChannel::SIZE + TFormulars::SIZE + 1 + 2);
@@ -200,8 +300,16 @@ struct TParamPui {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TParamPui&, const TParamPui&) = default;
 };
 static_assert(TParamPui::SIZE == 15 + 2);
@@ -216,8 +324,16 @@ struct TParam_bmk {
 
     void read(TByteReader& r);
     void write(TByteWriter& w) const;
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TParam_bmk&, const TParam_bmk&) = default;
 };
 static_assert(TParam_bmk::SIZE == 1 + 3 + TFormulars::SIZE + 2);
@@ -232,18 +348,26 @@ struct TRawRecord {
 
     void read(TByteReader& r) { r.bytes(B.data(), N); }
     void write(TByteWriter& w) const { w.bytes(B.data(), N); }
-    void load(const uint8_t* b) { TByteReader r(b, SIZE); read(r); }
-    void store(uint8_t* b) const { TByteWriter w(b, SIZE); write(w); }
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
     friend bool operator==(const TRawRecord&, const TRawRecord&) = default;
 };
 
 // One entry of the device tree's service list. Not a wire record: it joins a
 // block code to its caption and the editor window that shows it.
 struct TSerParam {
-    int32_t ID = 0;             // module or interface code
+    int32_t ID = 0; // module or interface code
     QString CAPTION;
     bool ENABLED = false;
-    QPointer<QObject> HANDLE;   // the editor window, when one exists
+    QPointer<QObject> HANDLE; // the editor window, when one exists
 };
 
 // Checksum word: sums bytes 0 … count−3 of buf (wrapping at 16 bits) and
@@ -253,9 +377,20 @@ struct TSerParam {
 uint16_t SET_KSUM(size_t count, uint8_t* buf);
 // The sum SET_KSUM would store, without writing it.
 uint16_t KSUM(size_t count, const uint8_t* buf);
-inline uint16_t ARRTOWORD(const uint8_t* buf) { return uint16_t(buf[0] | (buf[1] << 8)); }
-inline float ARRTOSINGLE(const uint8_t* buf) { TByteReader r(buf, 4); return r.f32(); }
-inline void SINGLETOARR(float u, uint8_t* buf) { TByteWriter w(buf, 4); w.f32(u); }
+inline uint16_t ARRTOWORD(const uint8_t* buf)
+{
+    return uint16_t(buf[0] | (buf[1] << 8));
+}
+inline float ARRTOSINGLE(const uint8_t* buf)
+{
+    TByteReader r(buf, 4);
+    return r.f32();
+}
+inline void SINGLETOARR(float u, uint8_t* buf)
+{
+    TByteWriter w(buf, 4);
+    w.f32(u);
+}
 
 // Whether the service modules of slots 0…3 form a valid set: either the older
 // set (51 in slot 1 and 52 in slot 2, optionally 50 in slot 0) or the newer

@@ -4,9 +4,12 @@
 QString STRCHECK(bool value, int tp)
 {
     switch (tp) {
-    case 0: return value ? QStringLiteral("Вкл") : QStringLiteral("выкл");
-    case 1: return value ? QStringLiteral("да") : QStringLiteral("нет");
-    default: return {};
+    case 0:
+        return value ? QStringLiteral("Вкл") : QStringLiteral("выкл");
+    case 1:
+        return value ? QStringLiteral("да") : QStringLiteral("нет");
+    default:
+        return {};
     }
 }
 

@@ -33,7 +33,10 @@ struct TFileCloser {
 };
 using TZipFilePtr = std::unique_ptr<zip_file_t, TFileCloser>;
 
-TZipResult fail(TZipError code, const QString& message) { return {code, message}; }
+TZipResult fail(TZipError code, const QString& message)
+{
+    return {code, message};
+}
 
 // A path as lstat sees it: a trailing "/" would make it follow a link.
 QString noTrailingSlash(const QString& path)
@@ -271,8 +274,8 @@ TZipResult ZIPFOLDERONLY(const QString& archive, const QString& folder)
 
     // The files first, before anything new appears beside them.
     QStringList paths;
-    QDirIterator it(dir.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        dir.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
         paths << it.next();
     paths.sort();

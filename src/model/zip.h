@@ -51,8 +51,7 @@ TZipResult ZIPFOLDERONLY(const QString& archive, const QString& folder);
 // existing file is never overwritten. When writing fails part way, what this
 // call created is removed again. `written` receives the files written,
 // relative to target.
-TZipResult UNPACKFILES(const QString& archive, const QString& target,
-                       QStringList* written = nullptr);
+TZipResult UNPACKFILES(const QString& archive, const QString& target, QStringList* written = nullptr);
 
 // The entry names of an archive as UNPACKFILES would write them (UTF-8, "\"
 // turned into "/"); empty when it cannot be read.

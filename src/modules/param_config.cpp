@@ -48,8 +48,8 @@ namespace {
 
 // Channel combo position → channel code: "Не назначен", "ВЧ", "ОК1"/"ВОЛС",
 // "Цифровой" (the first digital channel), "НЧ", and for the reserve lists "ОК2".
-const std::vector<uint8_t> CHANNEL_CODES = {CHANNEL_NONE, CHANNEL_VCH, CHANNEL_OK1,
-                                            CHANNEL_DK1, CHANNEL_NCH, CHANNEL_OK2};
+const std::vector<uint8_t> CHANNEL_CODES = {
+    CHANNEL_NONE, CHANNEL_VCH, CHANNEL_OK1, CHANNEL_DK1, CHANNEL_NCH, CHANNEL_OK2};
 
 TComboDef channelDef(const QStringList& items)
 {
@@ -80,8 +80,8 @@ TComboDef slotDef(std::initializer_list<TSlotItem> list)
     return d;
 }
 
-bool parseField(const QString& text, int lo, int hi, const QString& caption, int& value,
-                QString* whyNot, const QString& range)
+bool parseField(
+    const QString& text, int lo, int hi, const QString& caption, int& value, QString* whyNot, const QString& range)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
@@ -109,15 +109,15 @@ const std::array<TChannelComboDef, N_CHANNEL_COMBOS>& channelCombos()
     static const std::array<TChannelComboDef, N_CHANNEL_COMBOS> defs = {{
         {"cbPrm_main", "Основ.", channelDef(mainItems), &TParam::PA_PRM, &TConfigChannel::CH_MAIN},
         {"cbPrm_reserv", "Резерв.", channelDef(reservItems), &TParam::PA_PRM, &TConfigChannel::CH_RESERV},
-        {"cbPrm_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ОК2"}),
-         &TParam::PA_PRM, &TConfigChannel::CH_TRANS},
+        {"cbPrm_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ОК2"}), &TParam::PA_PRM,
+            &TConfigChannel::CH_TRANS},
         {"cbPrd_main", "Основ.", channelDef(mainItems), &TParam::PA_PRD, &TConfigChannel::CH_MAIN},
         {"cbPrd_reserv", "Резерв.", channelDef(reservItems), &TParam::PA_PRD, &TConfigChannel::CH_RESERV},
-        {"cbPrd_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ОК2", "ЦС", "ВЧ"}),
-         &TParam::PA_PRD, &TConfigChannel::CH_TRANS},
+        {"cbPrd_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ОК2", "ЦС", "ВЧ"}), &TParam::PA_PRD,
+            &TConfigChannel::CH_TRANS},
         {"cbKd_main", "Основ.", channelDef(mainItems), &TParam::KD, &TConfigChannel::CH_MAIN},
-        {"cbKd_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ВОЛС"}),
-         &TParam::KD, &TConfigChannel::CH_TRANS},
+        {"cbKd_trans", "Трансл.", positionDef({"Не назначен", "Цифровой", "ВОЛС"}), &TParam::KD,
+            &TConfigChannel::CH_TRANS},
         {"cbKd_add", "Допол.", channelDef(addItems), &TParam::KD, &TConfigChannel::CH_ADD},
     }};
     return defs;
@@ -129,14 +129,14 @@ const TComboDef& slotComboDef(int slot)
         slotDef({{"Отсутствует", 0}, {"ВЫХ", I_VIH}, {"ВХ", I_VH}, {"ВХ16", I_VH16}, {"ВЫХ16", I_VIH16}}),
         slotDef({{"Отсутствует", 0}, {"ВЫХ", I_VIH}, {"ВХ", I_VH}, {"ВХ16", I_VH16}, {"ВЫХ16", I_VIH16}}),
         slotDef({{"Отсутствует", 0}, {"ВЫХ", I_VIH}, {"ВХ", I_VH}, {"ЦС-ПА", I_CS}, {"ВЫХ16", I_VIH16},
-                 {"ВХ16", I_VH16}, {"Выключен", I_STOP}}),
-        slotDef({{"Отсутствует", 0}, {"ВЫХ", I_VIH}, {"ВХ", I_VH}, {"ЦС-ПА", I_CS}, {"ВЫХ16", I_VIH16},
-                 {"ВХ16", I_VH16}}),
+            {"ВХ16", I_VH16}, {"Выключен", I_STOP}}),
+        slotDef(
+            {{"Отсутствует", 0}, {"ВЫХ", I_VIH}, {"ВХ", I_VH}, {"ЦС-ПА", I_CS}, {"ВЫХ16", I_VIH16}, {"ВХ16", I_VH16}}),
         slotDef({{"Отсутствует", 0}, {"БОИ", I_BOI}, {"ЦК SDH", I_SDH}, {"НЧ", I_NCH}, {"БР", I_BR}}),
         slotDef({{"Отсутствует", 0}, {"БОИ", I_BOI}, {"ЦК SDH", I_SDH}, {"НЧ", I_NCH}, {"ТА/АТС", I_AUTS},
-                 {"ММО", I_MMO}, {"БИ2", I_BI2}}),
+            {"ММО", I_MMO}, {"БИ2", I_BI2}}),
         slotDef({{"Отсутствует", 0}, {"БОИ", I_BOI}, {"ЦК SDH", I_SDH}, {"НЧ", I_NCH}, {"ТА/АТС", I_AUTS},
-                 {"ММО", I_MMO}, {"ТМ", I_BCTM}, {"РЗ", I_RZ}}),
+            {"ММО", I_MMO}, {"ТМ", I_BCTM}, {"РЗ", I_RZ}}),
         slotDef({{"Отсутствует", 0}, {"СИГН", I_SIGN}, {"СИГН-К", I_SIGN_K}}),
     };
     return defs[slot >= 0 && size_t(slot) < N_SLOTS ? size_t(slot) : 0];
@@ -149,18 +149,17 @@ const std::array<TPuiComboDef, N_PUI_COMBOS>& puiCombos()
         {"cbProfSinhrLN", "Профиль ", positionDef({"ВРХ", "Совместимый"}), &TParamPui::PROFSINHRLN},
         {"cbCntAdrASDU", "К-во байт ASDU", positionDef({"1", "2"}, 1), &TParamPui::CNTADRASDU},
         {"cbProfLN_TDK1", "Данные класса 1",
-         positionDef({"ВРХ", "1-элементный", "масштабированный", "детализированный"}),
-         &TParamPui::PROFLN_TDK1},
+            positionDef({"ВРХ", "1-элементный", "масштабированный", "детализированный"}), &TParamPui::PROFLN_TDK1},
         {"cbProfLN_TDK2", "Данные класса 2", positionDef({"ВРХ", "1-элементный", "масштабированный"}),
-         &TParamPui::PROFLN_TDK2},
+            &TParamPui::PROFLN_TDK2},
         {"cbCntCause", "К-во байт причины передачи", positionDef({"1", "2"}, 1), &TParamPui::CNTCAUSE},
         {"cbCntAddrObj", "К-во байт инф. объекта", positionDef({"1", "2", "3"}, 1), &TParamPui::CNTADDROBJ},
         {"cbLN_Chet", "Чётность", positionDef({"NONE", "EVEN"}), &TParamPui::LN_CHET},
         {"cbEnable_GPS", "GPS модуль", positionDef({"нет", "есть"}), &TParamPui::ENABLE_GPS},
         {"cbKmd_over32", "Номера команд старше 32",
-         positionDef({"Индикация ком. 1..32  на ЖКИ ", "Индикация ком. 33..64  на ЖКИ", "--",
-                      "Выкл. индикация на ЖКИ"}),
-         &TParamPui::KMD_OVER32},
+            positionDef(
+                {"Индикация ком. 1..32  на ЖКИ ", "Индикация ком. 33..64  на ЖКИ", "--", "Выкл. индикация на ЖКИ"}),
+            &TParamPui::KMD_OVER32},
         {"cbKorr1strPA", "Номера команд 1 строки", positionDef(korr), &TParamPui::KORR1STRPA},
         {"cbKorr2strPA", "Номера команд 2 строки", positionDef(korr), &TParamPui::KORR2STRPA},
         {"cbKorr3strPA", "Номера команд 3 строки", positionDef(korr), &TParamPui::KORR3STRPA},
@@ -203,8 +202,7 @@ bool packParam(const TParamControls& c, bool newFirmware, TParam& p, QString* wh
     // Command number 0 has always been taken as command 1.
     const bool syncOn = newFirmware && c.synhr != TSynhr::off;
     int num = 0;
-    if (syncOn && !parseField(c.numCmdSinhroTime, 0, 64, NUM_SINHRO_CAPTION, num, whyNot,
-                              QStringLiteral("1…64")))
+    if (syncOn && !parseField(c.numCmdSinhroTime, 0, 64, NUM_SINHRO_CAPTION, num, whyNot, QStringLiteral("1…64")))
         return false;
 
     TParam q = p;
@@ -284,8 +282,8 @@ QByteArray paramPuiBlock(TParamPui& p)
 
 QString NARAB_TEXT(const std::array<uint8_t, 4>& narab)
 {
-    const uint32_t h = uint32_t(narab[0]) | uint32_t(narab[1]) << 8 | uint32_t(narab[2]) << 16
-                     | uint32_t(narab[3]) << 24;
+    const uint32_t h =
+        uint32_t(narab[0]) | uint32_t(narab[1]) << 8 | uint32_t(narab[2]) << 16 | uint32_t(narab[3]) << 24;
     return FORMAT(u"Наработка = %d  дней, %d часов", {qint64(h / 24), qint64(h % 24)});
 }
 
@@ -299,19 +297,34 @@ QString versionNote(uint8_t version)
 std::optional<std::pair<TPicList, int>> modulePicture(uint8_t tip)
 {
     switch (tip) {
-    case I_VIH: case I_VIH16: return std::pair{TPicList::narrow, 0};
-    case I_VH: case I_VH16: return std::pair{TPicList::narrow, 1};
-    case I_CS: return std::pair{TPicList::narrow, 2};
-    case I_SIGN_K: return std::pair{TPicList::narrow, 4};
-    case I_BCTM: return std::pair{TPicList::wide, 0};
-    case I_SIGN: return std::pair{TPicList::wide, 1};
-    case I_BOI: return std::pair{TPicList::wide, 2};
-    case I_AUTS: return std::pair{TPicList::wide, 3};
-    case I_SDH: return std::pair{TPicList::wide, 4};
-    case I_MMO: return std::pair{TPicList::wide, 5};
-    case I_BR: return std::pair{TPicList::wide, 6};
-    case I_NCH: return std::pair{TPicList::wide, 7};
-    default: return std::nullopt;
+    case I_VIH:
+    case I_VIH16:
+        return std::pair{TPicList::narrow, 0};
+    case I_VH:
+    case I_VH16:
+        return std::pair{TPicList::narrow, 1};
+    case I_CS:
+        return std::pair{TPicList::narrow, 2};
+    case I_SIGN_K:
+        return std::pair{TPicList::narrow, 4};
+    case I_BCTM:
+        return std::pair{TPicList::wide, 0};
+    case I_SIGN:
+        return std::pair{TPicList::wide, 1};
+    case I_BOI:
+        return std::pair{TPicList::wide, 2};
+    case I_AUTS:
+        return std::pair{TPicList::wide, 3};
+    case I_SDH:
+        return std::pair{TPicList::wide, 4};
+    case I_MMO:
+        return std::pair{TPicList::wide, 5};
+    case I_BR:
+        return std::pair{TPicList::wide, 6};
+    case I_NCH:
+        return std::pair{TPicList::wide, 7};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -345,7 +358,7 @@ std::vector<TPanelPicture> backPanelPlan(const TFormulars& set, int x, int y, co
 void LISTING_PARAM_CONFIG(const TParamControls& c, const TDeviceImage& d, TListing& out)
 {
     const auto row = [&out](const QString& punkt, const QString& name, const QString& value = {},
-                            const QString& prim = {}) { out.LISTING(punkt, name, value, prim, {}, {}); };
+                         const QString& prim = {}) { out.LISTING(punkt, name, value, prim, {}, {}); };
     const auto& ch = channelCombos();
     const auto text = [&](TChannelCombo i) { return comboText(ch[i].def, c.channel[i]); };
 
@@ -353,8 +366,8 @@ void LISTING_PARAM_CONFIG(const TParamControls& c, const TDeviceImage& d, TListi
     row("#PR", "ОБЩИЕ УСТАВКИ СЕКЦИИ БУК", {}, "-------------------");
     row("1", "Вариант исполнения", {}, "Версия ПО");
     for (int k = 0; k < int(N_SLOTS); ++k)
-        row({}, QStringLiteral("Слот № ") + QString::number(k + 1),
-            comboText(slotComboDef(k), c.slot[size_t(k)]), versionNote(d.GETFORMULARS[size_t(k)].VERSION));
+        row({}, QStringLiteral("Слот № ") + QString::number(k + 1), comboText(slotComboDef(k), c.slot[size_t(k)]),
+            versionNote(d.GETFORMULARS[size_t(k)].VERSION));
     row({}, "Блок управления", "БУ", versionNote(d.CONTEXT.VERSION));
     row({}, "Панель управления и индикации", "ПУИ", versionNote(uint8_t(d.VERS_PO_PUI)));
     row("2", "Приемник");
@@ -373,7 +386,7 @@ void LISTING_PARAM_CONFIG(const TParamControls& c, const TDeviceImage& d, TListi
 void LISTING_PARAM_PUI(const TParamPuiControls& c, TListing& out)
 {
     const auto row = [&out](const QString& punkt, const QString& name, const QString& value = {},
-                            const QString& prim = {}) { out.LISTING(punkt, name, value, prim, {}, {}); };
+                         const QString& prim = {}) { out.LISTING(punkt, name, value, prim, {}, {}); };
     const auto& defs = puiCombos();
     const auto combo = [&](TPuiCombo i) {
         row({}, QString::fromUtf8(defs[i].caption), comboText(defs[i].def, c.combo[i]));
@@ -386,8 +399,7 @@ void LISTING_PARAM_PUI(const TParamPuiControls& c, TListing& out)
     row("2", "GPS модуль", comboText(defs[PUI_GPS].def, c.combo[PUI_GPS]));
     row("3", "Уставки локальной сети");
     row({}, NUM_FOR_LN_CAPTION, c.numForLn);
-    for (TPuiCombo i : {PUI_PROFILE, PUI_CLASS1, PUI_CLASS2, PUI_ASDU, PUI_CAUSE, PUI_OBJECT,
-                        PUI_PARITY, PUI_TIME_TAG})
+    for (TPuiCombo i : {PUI_PROFILE, PUI_CLASS1, PUI_CLASS2, PUI_ASDU, PUI_CAUSE, PUI_OBJECT, PUI_PARITY, PUI_TIME_TAG})
         combo(i);
 }
 

@@ -50,17 +50,23 @@ QString comboText(const TComboDef& def, const TComboState& s);
 
 // The channel and retransmission combo boxes of the three services.
 enum TChannelCombo : int {
-    CB_PRM_MAIN, CB_PRM_RESERV, CB_PRM_TRANS,
-    CB_PRD_MAIN, CB_PRD_RESERV, CB_PRD_TRANS,
-    CB_KD_MAIN, CB_KD_TRANS, CB_KD_ADD,
+    CB_PRM_MAIN,
+    CB_PRM_RESERV,
+    CB_PRM_TRANS,
+    CB_PRD_MAIN,
+    CB_PRD_RESERV,
+    CB_PRD_TRANS,
+    CB_KD_MAIN,
+    CB_KD_TRANS,
+    CB_KD_ADD,
     N_CHANNEL_COMBOS
 };
 struct TChannelComboDef {
     const char* name;  // the control's name ("cbPrm_main")
     const char* label; // its caption in the service group ("Основ.")
     TComboDef def;
-    TConfigChannel TParam::* service;
-    uint8_t TConfigChannel::* field;
+    TConfigChannel TParam::*service;
+    uint8_t TConfigChannel::*field;
 };
 const std::array<TChannelComboDef, N_CHANNEL_COMBOS>& channelCombos();
 
@@ -69,9 +75,8 @@ const TComboDef& slotComboDef(int slot);
 
 // Items of the radio group "Синхронизация часов", in order.
 enum class TSynhr { off = 0, master = 1, slave = 2 };
-inline const QStringList SYNHR_ITEMS = {
-    QStringLiteral("Выключено"), QStringLiteral("Ведущий (перед. сигнала синхронизации)"),
-    QStringLiteral("Ведомый (приём сигнала синхронизации)")};
+inline const QStringList SYNHR_ITEMS = {QStringLiteral("Выключено"),
+    QStringLiteral("Ведущий (перед. сигнала синхронизации)"), QStringLiteral("Ведомый (приём сигнала синхронизации)")};
 
 inline const QString TRESTART_CAPTION = QStringLiteral("Время перезапуска, сек.");
 inline const QString EXTEND_CAPTION = QStringLiteral("Выкл. контроль БМК (для секции расшир. Rx)");
@@ -81,12 +86,12 @@ inline const QString NUM_SINHRO_CAPTION = QStringLiteral("Номер сигн. �
 struct TParamControls {
     std::array<TComboState, N_CHANNEL_COMBOS> channel{};
     std::array<TComboState, N_SLOTS> slot{};
-    QString trestart = QStringLiteral("0");         // edTrestart
-    bool extend = false;                            // chkExtend
-    TSynhr synhr = TSynhr::off;                     // rgSynhr
+    QString trestart = QStringLiteral("0");          // edTrestart
+    bool extend = false;                             // chkExtend
+    TSynhr synhr = TSynhr::off;                      // rgSynhr
     QString numCmdSinhroTime = QStringLiteral("32"); // edNumCmdSinhroTime
     // What was read, kept so that showing and writing back changes nothing:
-    uint8_t extendValue = 1;   // PORT_EX stored while chkExtend is checked
+    uint8_t extendValue = 1;    // PORT_EX stored while chkExtend is checked
     uint8_t synhrOffValue = 65; // SYNHROTIMECFG stored for "Выключено"
     friend bool operator==(const TParamControls&, const TParamControls&) = default;
 };
@@ -111,15 +116,27 @@ bool applySlotChange(TParam& p, int tag, const TComboState& s);
 // --- Page "Уставки ПУИ" ---
 
 enum TPuiCombo : int {
-    PUI_PROFILE, PUI_ASDU, PUI_CLASS1, PUI_CLASS2, PUI_CAUSE, PUI_OBJECT, PUI_PARITY,
-    PUI_GPS, PUI_KMD_OVER32, PUI_KORR1, PUI_KORR2, PUI_KORR3, PUI_KORR4, PUI_TIME_TAG,
+    PUI_PROFILE,
+    PUI_ASDU,
+    PUI_CLASS1,
+    PUI_CLASS2,
+    PUI_CAUSE,
+    PUI_OBJECT,
+    PUI_PARITY,
+    PUI_GPS,
+    PUI_KMD_OVER32,
+    PUI_KORR1,
+    PUI_KORR2,
+    PUI_KORR3,
+    PUI_KORR4,
+    PUI_TIME_TAG,
     N_PUI_COMBOS
 };
 struct TPuiComboDef {
     const char* name;    // the control's name ("cbKmd_over32")
     const char* caption; // its label
     TComboDef def;
-    uint8_t TParamPui::* field;
+    uint8_t TParamPui::*field;
 };
 const std::array<TPuiComboDef, N_PUI_COMBOS>& puiCombos();
 inline const QString NUM_FOR_LN_CAPTION = QStringLiteral("Адрес в локальной сети");

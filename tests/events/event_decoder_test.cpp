@@ -9,8 +9,9 @@ using Bytes = std::vector<uint8_t>;
 
 // An entry with no clock: the offset, the five header bytes, the additional
 // data and a check byte that is right unless told otherwise.
-Bytes entry(uint16_t offset, uint8_t source, uint8_t tip, uint8_t code, uint8_t data, const Bytes& extra = {},
-            int ksDelta = 0) {
+Bytes entry(
+    uint16_t offset, uint8_t source, uint8_t tip, uint8_t code, uint8_t data, const Bytes& extra = {}, int ksDelta = 0)
+{
     Bytes b = {uint8_t(offset), uint8_t(0x80 | (offset >> 8)), source, tip, code, data, uint8_t(extra.size())};
     b.insert(b.end(), extra.begin(), extra.end());
     uint8_t ks = 0;
@@ -21,7 +22,8 @@ Bytes entry(uint16_t offset, uint8_t source, uint8_t tip, uint8_t code, uint8_t 
 }
 
 // An entry with an absolute clock (a supervisor mode event).
-Bytes clockEntry(const TClock& c) {
+Bytes clockEntry(const TClock& c)
+{
     Bytes b = {0, 0};
     uint8_t raw[TClock::SIZE];
     c.store(raw);
@@ -37,7 +39,8 @@ Bytes clockEntry(const TClock& c) {
 
 class Decoder : public ::testing::Test {
 protected:
-    std::vector<TEvInData> feed(const Bytes& b) {
+    std::vector<TEvInData> feed(const Bytes& b)
+    {
         std::vector<TEvInData> out;
         for (uint8_t v : b)
             out.push_back(dec.UNPACK_VECT_EVENT(v));
@@ -52,12 +55,13 @@ protected:
 
 } // namespace
 
-TEST_F(Decoder, WorkedExampleDecodesAndLightsItsLamp) {
+TEST_F(Decoder, WorkedExampleDecodesAndLightsItsLamp)
+{
     feed(clockEntry(base));
     const Bytes example = {0x05, 0x80, 0x17, 0x04, 0x01, 0x07, 0x00, 0xA8};
     const auto results = feed(example);
-    EXPECT_EQ(results, (std::vector<TEvInData>{INNOEVENT, INEVENT, INEVENT, INEVENT, INEVENT, INEVENT, INEVENT,
-                                               INEVENT}));
+    EXPECT_EQ(
+        results, (std::vector<TEvInData>{INNOEVENT, INEVENT, INEVENT, INEVENT, INEVENT, INEVENT, INEVENT, INEVENT}));
     ASSERT_EQ(store->COUNT_EVENT(), 2);
     const TEvent& ev = last();
     EXPECT_EQ(ev.SOURCE, 23);
@@ -75,7 +79,8 @@ TEST_F(Decoder, WorkedExampleDecodesAndLightsItsLamp) {
     EXPECT_EQ(dec.TIME_TOTAL(), 10u);
 }
 
-TEST_F(Decoder, BadCheckByteIsKeptButLightsNoLamp) {
+TEST_F(Decoder, BadCheckByteIsKeptButLightsNoLamp)
+{
     const auto results = feed({0x05, 0x80, 0x17, 0x04, 0x01, 0x07, 0x00, 0xA9});
     EXPECT_EQ(results.back(), INERRORKS);
     ASSERT_EQ(store->COUNT_EVENT(), 1);
@@ -87,7 +92,8 @@ TEST_F(Decoder, BadCheckByteIsKeptButLightsNoLamp) {
 
 // A clock byte out of range abandons the entry; the next byte starts a new one
 // and the base clock and running offset stay as they were.
-TEST_F(Decoder, ClockOutOfRangeAbandonsTheEntry) {
+TEST_F(Decoder, ClockOutOfRangeAbandonsTheEntry)
+{
     struct Case {
         const char* what;
         int index; // byte of the clock
@@ -97,12 +103,18 @@ TEST_F(Decoder, ClockOutOfRangeAbandonsTheEntry) {
     const Case cases[] = {
         {"msec 1000", 1, 0x03, false}, // with low byte 0xE8
         {"msec 999", 1, 0x03, true},   // with low byte 0xE7
-        {"sec 60", 2, 60, false},     {"sec 59", 2, 59, true},
-        {"min 60", 3, 60, false},     {"min 59", 3, 59, true},
-        {"hour 24", 4, 24, false},    {"hour 23", 4, 23, true},
-        {"day 32", 5, 32, false},     {"day 31", 5, 31, true},
-        {"month 13", 6, 13, false},   {"month 12", 6, 12, true},
-        {"year 100", 7, 100, false},  {"year 99", 7, 99, true},
+        {"sec 60", 2, 60, false},
+        {"sec 59", 2, 59, true},
+        {"min 60", 3, 60, false},
+        {"min 59", 3, 59, true},
+        {"hour 24", 4, 24, false},
+        {"hour 23", 4, 23, true},
+        {"day 32", 5, 32, false},
+        {"day 31", 5, 31, true},
+        {"month 13", 6, 13, false},
+        {"month 12", 6, 12, true},
+        {"year 100", 7, 100, false},
+        {"year 99", 7, 99, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +146,8 @@ TEST_F(Decoder, ClockOutOfRangeAbandonsTheEntry) {
     }
 }
 
-TEST_F(Decoder, AbsoluteClockResetsTheRunningOffset) {
+TEST_F(Decoder, AbsoluteClockResetsTheRunningOffset)
+{
     feed(clockEntry(base));
     feed(entry(700, 23, 4, 1, 7));
     const TClock next{0, 1, 2, 3, 4, 5, 26};
@@ -146,7 +159,8 @@ TEST_F(Decoder, AbsoluteClockResetsTheRunningOffset) {
 }
 
 // 61 000 ms of offsets over several entries carry across the year end.
-TEST_F(Decoder, OffsetsCarryAcrossTheYearEnd) {
+TEST_F(Decoder, OffsetsCarryAcrossTheYearEnd)
+{
     feed(clockEntry({0, 30, 59, 23, 31, 12, 25}));
     for (int i = 0; i < 15; ++i)
         feed(entry(4000, 23, 4, 1, 7));
@@ -155,7 +169,8 @@ TEST_F(Decoder, OffsetsCarryAcrossTheYearEnd) {
     EXPECT_EQ(last().CLOCK, (TClock{0, 31, 0, 0, 1, 1, 26}));
 }
 
-TEST(AdvanceClock, CarriesEveryField) {
+TEST(AdvanceClock, CarriesEveryField)
+{
     struct Case {
         const char* what;
         TClock base;
@@ -178,7 +193,8 @@ TEST(AdvanceClock, CarriesEveryField) {
         EXPECT_EQ(ADVANCE_CLOCK(c.base, c.msec), c.expected) << c.what;
 }
 
-TEST_F(Decoder, AdditionalDataByCount) {
+TEST_F(Decoder, AdditionalDataByCount)
+{
     struct Case {
         int count;
         uint32_t bitmask;
@@ -214,16 +230,27 @@ TEST_F(Decoder, AdditionalDataByCount) {
     EXPECT_EQ(store->COUNT_EVENT(), int(std::size(cases)));
 }
 
-TEST_F(Decoder, InvalidTypeOrSourceIsDropped) {
+TEST_F(Decoder, InvalidTypeOrSourceIsDropped)
+{
     struct Case {
         uint8_t source;
         uint8_t tip;
         bool kept;
     };
     const Case cases[] = {
-        {16, 1, true},  {31, 32, true}, {23, 2, true}, {23, 8, true}, {23, 16, true},
-        {15, 4, false}, {32, 4, false}, {36, 4, false}, {0, 4, false},
-        {23, 0, false}, {23, 3, false}, {23, 64, false}, {23, 255, false},
+        {16, 1, true},
+        {31, 32, true},
+        {23, 2, true},
+        {23, 8, true},
+        {23, 16, true},
+        {15, 4, false},
+        {32, 4, false},
+        {36, 4, false},
+        {0, 4, false},
+        {23, 0, false},
+        {23, 3, false},
+        {23, 64, false},
+        {23, 255, false},
     };
     for (const Case& c : cases) {
         const int before = store->COUNT_EVENT();
@@ -235,7 +262,8 @@ TEST_F(Decoder, InvalidTypeOrSourceIsDropped) {
 
 // A whole-journal replay restarts at an entry boundary even when the last page
 // broke off inside an entry.
-TEST_F(Decoder, ResetReturnsToAnEntryBoundary) {
+TEST_F(Decoder, ResetReturnsToAnEntryBoundary)
+{
     feed(clockEntry(base));
     const Bytes whole = entry(5, 23, 4, 1, 7);
     feed(Bytes(whole.begin(), whole.begin() + 4)); // half an entry
@@ -254,7 +282,8 @@ TEST_F(Decoder, ResetReturnsToAnEntryBoundary) {
     EXPECT_EQ(last().CLOCK, (TClock{5, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(Decoder, StoreWrapsAfterMaxEvents) {
+TEST_F(Decoder, StoreWrapsAfterMaxEvents)
+{
     const Bytes one = entry(0, 23, 4, 2, 7);
     for (int i = 0; i < TEventStore::MAX_EVENT; ++i)
         for (uint8_t v : one)

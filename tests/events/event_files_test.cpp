@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <zip.h>
 
@@ -124,25 +124,61 @@ TEST(EventsFile, RejectsEverythingButAnExactFile)
         {"empty", QByteArray(), TEventFileStatus::BadSize},
         {"36 bytes", good.left(36), TEventFileStatus::BadSize},
         {"no records, count 0", EVENTS_FILE_BYTES({}, 15, SAVED_AT), TEventFileStatus::BadSize},
-        {"size field wrong", [&] { QByteArray b = good; putI32(b, 0, 136); return b; }(), TEventFileStatus::BadHeader},
-        {"mark wrong", [&] { QByteArray b = good; putI32(b, 4, 4); return b; }(), TEventFileStatus::BadHeader},
-        {"count 0", [&] { QByteArray b = good; putI32(b, 8, 0); return b; }(), TEventFileStatus::BadHeader},
-        {"count negative", [&] { QByteArray b = good; putI32(b, 8, -1); return b; }(), TEventFileStatus::BadHeader},
-        {"count 2 in a 3-record file", [&] { QByteArray b = good; putI32(b, 8, 2); return b; }(),
-         TEventFileStatus::BadHeader},
-        {"huge count", [&] { QByteArray b = good; putI32(b, 8, std::numeric_limits<int32_t>::max()); return b; }(),
-         TEventFileStatus::BadHeader},
+        {"size field wrong",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 0, 136);
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
+        {"mark wrong",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 4, 4);
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
+        {"count 0",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 8, 0);
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
+        {"count negative",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 8, -1);
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
+        {"count 2 in a 3-record file",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 8, 2);
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
+        {"huge count",
+            [&] {
+                QByteArray b = good;
+                putI32(b, 8, std::numeric_limits<int32_t>::max());
+                return b;
+            }(),
+            TEventFileStatus::BadHeader},
         {"truncated by a byte", good.left(good.size() - 1), TEventFileStatus::BadSize},
         {"truncated by a record", good.left(good.size() - 37), TEventFileStatus::BadHeader},
         {"an extra byte", good + QByteArray(1, '\0'), TEventFileStatus::BadSize},
         {"an extra record's worth", good + QByteArray(37, '\0'), TEventFileStatus::BadHeader},
-        {"more records than the store holds", [&] {
-             QByteArray b(GET_EVENTS_SIZE(MAX_FILE_EVENTS + 1), '\0');
-             putI32(b, 0, int32_t(b.size()));
-             putI32(b, 4, EVENTS_MARK);
-             putI32(b, 8, int32_t(MAX_FILE_EVENTS + 1));
-             return b;
-         }(), TEventFileStatus::BadSize},
+        {"more records than the store holds",
+            [&] {
+                QByteArray b(GET_EVENTS_SIZE(MAX_FILE_EVENTS + 1), '\0');
+                putI32(b, 0, int32_t(b.size()));
+                putI32(b, 4, EVENTS_MARK);
+                putI32(b, 8, int32_t(MAX_FILE_EVENTS + 1));
+                return b;
+            }(),
+            TEventFileStatus::BadSize},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -178,8 +214,8 @@ TEST(EventsFile, FileOnDisk)
 TEST(EventsFile, SaveTimeThatIsNoDateStillLoadsTheRecords)
 {
     QByteArray bytes = EVENTS_FILE_BYTES(THREE, 15, SAVED_AT);
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300,
-                          1e300};
+    const double bad[] = {
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e300, 1e300};
     for (double days : bad) {
         std::memcpy(bytes.data() + 127, &days, 8);
         TEventFile f;
@@ -194,9 +230,9 @@ TEST(EventsFile, SaveTimeThatIsNoDateStillLoadsTheRecords)
 TEST(EventsCsv, HeaderAndRows)
 {
     TEventRow row{QStringLiteral("0007"), QStringLiteral("10 \\ 03 \\ 26"), QStringLiteral("09 : 05 : 03,007"),
-                  QStringLiteral("Модуль ПРМ ТЧ"), QStringLiteral("Начало приёма частотной посылки ПА7"), 22};
-    const QStringList lines = EVENTS_CSV_LINES({row.LINE()}, PROGRAM_VERSION_LINE, QStringLiteral("БУ"),
-                                               QStringLiteral("ПУИ"), SAVED_AT, RU);
+        QStringLiteral("Модуль ПРМ ТЧ"), QStringLiteral("Начало приёма частотной посылки ПА7"), 22};
+    const QStringList lines =
+        EVENTS_CSV_LINES({row.LINE()}, PROGRAM_VERSION_LINE, QStringLiteral("БУ"), QStringLiteral("ПУИ"), SAVED_AT, RU);
     const QStringList expected = {
         QStringLiteral("LargonLinux   версия 1.05 ревизия 4.3 от 27.07.2026;"),
         QStringLiteral("---------------------------------;"),
@@ -214,7 +250,7 @@ TEST(EventsCsv, HeaderAndRows)
 
     QTemporaryDir dir;
     ASSERT_TRUE(WRITETEXTEVENTS(dir.path(), EVENTS_CSV_FILE, PROGRAM_VERSION_LINE, QStringLiteral("БУ"),
-                                QStringLiteral("ПУИ"), {row.LINE()}, SAVED_AT, RU));
+        QStringLiteral("ПУИ"), {row.LINE()}, SAVED_AT, RU));
     EXPECT_EQ(QString::fromUtf8(readAll(dir.filePath(QStringLiteral("Events_.csv")))), expected.join('\n') + '\n');
 }
 
@@ -271,11 +307,12 @@ TEST_F(EventFiles, ThreeRecordsOneBadListTwoAndSaveThree)
     const TEventSaveResult r = save(store.EVLIST);
     ASSERT_TRUE(r.ok) << r.panel0.toStdString();
     EXPECT_EQ(QDir(files()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Event_1234_2026_03_10__14_05_09.zip")})
+        QStringList{QStringLiteral("Event_1234_2026_03_10__14_05_09.zip")})
         << "the folder is packed and removed";
     EXPECT_EQ(r.folder, files() + QStringLiteral("/Event_1234_2026_03_10__14_05_09/"));
     EXPECT_EQ(ZIP_ENTRY_NAMES(r.archive).size(), 2);
-    EXPECT_TRUE(r.mainTexts.infoBox.startsWith(QStringLiteral("Окончена запись файла\nEvent_1234_2026_03_10__14_05_09.zip\nв папку\n")));
+    EXPECT_TRUE(r.mainTexts.infoBox.startsWith(
+        QStringLiteral("Окончена запись файла\nEvent_1234_2026_03_10__14_05_09.zip\nв папку\n")));
     EXPECT_TRUE(r.mainTexts.infoBox.endsWith(QStringLiteral("\nиз аппарата посредством ППО.")));
 
     // Unpack it by hand and look at the binary file and the export.
@@ -310,9 +347,10 @@ TEST_F(EventFiles, SaveEverythingWritesIntoTheRunsFolder)
     EXPECT_EQ(r.folder, runFolder);
     QStringList names = ZIP_ENTRY_NAMES(r.archive);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("1234_2026_03_10__14_04_09/Events.br"),
-                                  QStringLiteral("1234_2026_03_10__14_04_09/Events_.csv"),
-                                  QStringLiteral("1234_2026_03_10__14_04_09/Param.br")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("1234_2026_03_10__14_04_09/Events.br"),
+            QStringLiteral("1234_2026_03_10__14_04_09/Events_.csv"),
+            QStringLiteral("1234_2026_03_10__14_04_09/Param.br")}));
 }
 
 TEST_F(EventFiles, SerialNumberCannotLeaveTheFilesFolder)
@@ -322,7 +360,7 @@ TEST_F(EventFiles, SerialNumberCannotLeaveTheFilesFolder)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(QFileInfo(r.archive).absolutePath(), QFileInfo(files()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(r.archive).fileName(),
-              QStringLiteral("Event_") + testSafe(image.SDEVNUM) + QStringLiteral("_2026_03_10__14_05_09.zip"));
+        QStringLiteral("Event_") + testSafe(image.SDEVNUM) + QStringLiteral("_2026_03_10__14_05_09.zip"));
 
     // Without a filter the unsafe name is refused, never used.
     env.safePart = nullptr;
@@ -393,8 +431,9 @@ TEST_F(EventFiles, LoadRemovesOnlyWhatItUnpacked)
 
     ASSERT_TRUE(LOAD_EVENT_ARCHIVE(image, store, saved.archive, dir.path(), RU).ok);
     EXPECT_EQ(readAll(taken + QStringLiteral("/mine.txt")), "keep");
-    EXPECT_EQ(entriesUnder(files()), (QStringList{QStringLiteral("Event_1234_2026_03_10__14_05_09"),
-                                                  QStringLiteral("Event_1234_2026_03_10__14_05_09.zip")}));
+    EXPECT_EQ(entriesUnder(files()),
+        (QStringList{
+            QStringLiteral("Event_1234_2026_03_10__14_05_09"), QStringLiteral("Event_1234_2026_03_10__14_05_09.zip")}));
 }
 
 TEST_F(EventFiles, LoadFailures)
@@ -410,19 +449,19 @@ TEST_F(EventFiles, LoadFailures)
         QString warningBox;
     } cases[] = {
         {"parameter archive", "Params_1_x.zip", {{"Params_1_x/Events.br", good}},
-         QStringLiteral("Файл не содержит событий"), {}, {}, {}},
+            QStringLiteral("Файл не содержит событий"), {}, {}, {}},
         {"oscillogram archive", "Osc_1_x.zip", {{"Osc_1_x/Events.br", good}},
-         QStringLiteral("Файл не содержит событий"), {}, {}, {}},
+            QStringLiteral("Файл не содержит событий"), {}, {}, {}},
         {"cut archive", "Cut_1_x.zip", {{"Cut_1_x/Events.br", good}}, QStringLiteral("Файл не содержит событий"), {},
-         {}, {}},
+            {}, {}},
         {"entry outside the folder", "Event_1_x.zip", {{"Event_1_x/Events.br", good}, {"../escape.br", good}},
-         QStringLiteral("Ошибка распаковки файла в окна ППО."), QStringLiteral("ошибка распаковки"), {}, {}},
+            QStringLiteral("Ошибка распаковки файла в окна ППО."), QStringLiteral("ошибка распаковки"), {}, {}},
         {"absolute entry", "Event_1_y.zip", {{"/tmp/escape.br", good}},
-         QStringLiteral("Ошибка распаковки файла в окна ППО."), QStringLiteral("ошибка распаковки"), {}, {}},
+            QStringLiteral("Ошибка распаковки файла в окна ППО."), QStringLiteral("ошибка распаковки"), {}, {}},
         {"no event file", "Event_1_z.zip", {{"Event_1_z/Param.br", good}}, {}, {},
-         QStringLiteral("Ошибка загрузки файла : Events.br"), QStringLiteral("файл событий отсутствует!")},
+            QStringLiteral("Ошибка загрузки файла : Events.br"), QStringLiteral("файл событий отсутствует!")},
         {"truncated event file", "Event_1_w.zip", {{"Event_1_w/Events.br", good.left(100)}}, {}, {},
-         QStringLiteral("Ошибка загрузки файла : Events.br"), {}},
+            QStringLiteral("Ошибка загрузки файла : Events.br"), {}},
     };
     const QString archives = dir.filePath(QStringLiteral("in"));
     ASSERT_TRUE(QDir().mkpath(archives));

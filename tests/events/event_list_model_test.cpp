@@ -104,7 +104,7 @@ TEST_F(EventList, DateFilters)
 {
     // The clock of event 5 fails CHECKTIME (month 0); event 6 lies in a year to come.
     add({{1, day(9)}, {2, day(10, 3, 26, 0)}, {3, day(10, 3, 26, 23)}, {4, day(11)}, {5, day(10, 0)},
-         {6, day(10, 3, 27)}});
+        {6, day(10, 3, 27)}});
     const struct {
         int relation;
         bool checkDates;
@@ -144,7 +144,7 @@ TEST_F(EventList, NoRowsEmptiesTheStatus)
 TEST_F(EventList, SortsNumbersNumericallyAndDatesChronologically)
 {
     add({{9999, day(10, 3, 26, 23)}, {12345, day(1, 4, 26)}, {7, day(31, 12, 25)}, {65535, day(10, 3, 26, 9)},
-         {100, day(1, 1, 26)}});
+        {100, day(1, 1, 26)}});
     ASSERT_TRUE(refresh());
     EXPECT_EQ(column(0), (QStringList{"65535", "12345", "9999", "0100", "0007"}));
     EXPECT_EQ(titles(), (QStringList{"[^] № пп", "Дата", "Время", "Источник", "Описание события"}));
@@ -170,8 +170,8 @@ TEST_F(EventList, SortsTextColumnsByTheirTextsKeepingTies)
     add({{1, day(10), 24}, {2, day(10), 17}, {3, day(10), 24}, {4, day(10), 29}, {5, day(10), 18, 4, 1, 0}});
     ASSERT_TRUE(refresh());
     model.SORTCOLUMN(3);
-    EXPECT_EQ(column(3), (QStringList{"Маршрутизатор", "Модуль ПРД ВХ", "Модуль ПРД ЦС1", "Модуль ПРМ ЦК",
-                                      "Модуль ПРМ ЦК"}));
+    EXPECT_EQ(
+        column(3), (QStringList{"Маршрутизатор", "Модуль ПРД ВХ", "Модуль ПРД ЦС1", "Модуль ПРМ ЦК", "Модуль ПРМ ЦК"}));
     EXPECT_EQ(column(0), (QStringList{"0004", "0002", "0005", "0001", "0003"})) << "ties in the order added";
     model.SORTCOLUMN(3);
     EXPECT_EQ(column(0), (QStringList{"0001", "0003", "0005", "0002", "0004"}));
@@ -186,16 +186,17 @@ TEST_F(EventList, SupervisorEventWithTwoRowsCountsOnce)
     EXPECT_EQ(model.COUNT_EV(), 2);
     EXPECT_EQ(column(0), (QStringList{"0013", "0012_2", "0012_1"}));
     EXPECT_EQ(model.STRLIST(),
-              (QStringList{"0012_1; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Супервизор; Исчезла неисправность астрономических часов",
-                           "0012_2; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Супервизор; Появилась перезапуск МСИ",
-                           "0013; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Модуль ПРМ ТЧ; Начало приёма частотной посылки ПА7"}))
+        (QStringList{
+            "0012_1; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Супервизор; Исчезла неисправность астрономических часов",
+            "0012_2; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Супервизор; Появилась перезапуск МСИ",
+            "0013; 10 \\ 03 \\ 26; 12 : 00 : 00,000; Модуль ПРМ ТЧ; Начало приёма частотной посылки ПА7"}))
         << "in the order added";
 }
 
 TEST_F(EventList, SearchTakesTheFirstColumnThatMatches)
 {
     const Ev portWarning{20, day(10), 16, EV_WARNING, 5, 0, 0x00000400, 4}; // "…неисправность порта ЦК"
-    const Ev fromCk{21, day(10), 21, EV_COM_PA, 1, 0};                       // source "Модуль ПРД ЦК"
+    const Ev fromCk{21, day(10), 21, EV_COM_PA, 1, 0};                      // source "Модуль ПРД ЦК"
     const Ev other{22, day(10), 23};
     const struct {
         const char* what;
@@ -209,7 +210,7 @@ TEST_F(EventList, SearchTakesTheFirstColumnThatMatches)
         {"source first", {portWarning, fromCk, other}, "ЦК", 3, {"0021"}, "Совпадений: 1, колонка №4"},
         {"any case", {portWarning, other}, "цк", 4, {"0020"}, "Совпадений: 1, колонка №5"},
         {"number before all", {portWarning, fromCk, other}, "002", 0, {"0022", "0021", "0020"},
-         "Совпадений: 3, колонка №1"},
+            "Совпадений: 3, колонка №1"},
         {"date", {other}, "\\ 03", 1, {"0022"}, "Совпадений: 1, колонка №2"},
         {"nothing", {other}, "GOOSE", -1, {}, "Нет найдено совпадений текста : GOOSE"},
     };

@@ -4,11 +4,15 @@
 
 namespace {
 
-std::vector<uint8_t> bytes(const QByteArray& a) { return {a.begin(), a.end()}; }
+std::vector<uint8_t> bytes(const QByteArray& a)
+{
+    return {a.begin(), a.end()};
+}
 
 } // namespace
 
-TEST(EventRecord, TEventRoundTripIsPackedLittleEndian) {
+TEST(EventRecord, TEventRoundTripIsPackedLittleEndian)
+{
     TEvent ev;
     ev.CLOCK = {0x0102, 3, 4, 5, 6, 7, 8};
     ev.SOURCE = 0x11223344;
@@ -40,7 +44,8 @@ TEST(EventRecord, TEventRoundTripIsPackedLittleEndian) {
     EXPECT_FALSE(back == ev);
 }
 
-TEST(EventRecord, NativeRoundTripAndSize) {
+TEST(EventRecord, NativeRoundTripAndSize)
+{
     TEvent_native e;
     e.OFFSET = 0x4123;
     e.CLOCK = {999, 59, 59, 23, 31, 12, 99};
@@ -69,7 +74,8 @@ TEST(EventRecord, NativeRoundTripAndSize) {
 
 // The wire form sends the clock only when bits 14-15 of the offset word are 00,
 // and its check byte is the sum of the bytes before it.
-TEST(EventRecord, NativeWireForm) {
+TEST(EventRecord, NativeWireForm)
+{
     struct Case {
         uint16_t offset;
         uint8_t count;

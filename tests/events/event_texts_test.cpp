@@ -13,7 +13,8 @@ struct Ev {
     int32_t count = 0;
     int32_t number = 0;
 
-    TEvent make() const {
+    TEvent make() const
+    {
         TEvent ev;
         ev.CLOCK = {7, 3, 5, 9, 1, 2, 3};
         ev.SOURCE = source;
@@ -28,13 +29,20 @@ struct Ev {
     }
 };
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
-TEventTextEnv cEnv() { return {QLocale::c(), {}}; }
+TEventTextEnv cEnv()
+{
+    return {QLocale::c(), {}};
+}
 
 } // namespace
 
-TEST(EventTexts, NumberDateTime) {
+TEST(EventTexts, NumberDateTime)
+{
     const std::pair<int, const char*> numbers[] = {{7, "0007"}, {12345, "12345"}, {0, "0000"}, {65535, "65535"}};
     for (const auto& [n, text] : numbers)
         EXPECT_EQ(GET_EV_NUMBER(n), U(text));
@@ -43,20 +51,37 @@ TEST(EventTexts, NumberDateTime) {
     EXPECT_EQ(GET_EV_TIME(ev), U("09 : 05 : 03,007"));
 }
 
-TEST(EventTexts, SourceNames) {
+TEST(EventTexts, SourceNames)
+{
     const struct {
         int32_t source;
         int32_t data;
         const char* name;
     } cases[] = {
-        {1, 0, "Служба РЗ"},         {2, 0, "Служба КД"},          {3, 0, "Служба ПА ПРМ"},
-        {4, 0, "Служба ПА ПРД"},     {16, 0, "Супервизор"},        {17, 0, "Модуль ПРД ВХ"},
-        {18, 2, "Модуль ПРД ЦС3"},   {19, 0, "Модуль ПРД ОК2"},    {20, 0, "Модуль ПРД ТЧ"},
-        {21, 0, "Модуль ПРД ЦК"},    {22, 0, "Модуль ПРД ОК1"},    {23, 0, "Модуль ПРМ ТЧ"},
-        {24, 0, "Модуль ПРМ ЦК"},    {25, 0, "Модуль ПРМ ОК1"},    {26, 0, "Модуль ПРМ ВЫХ"},
-        {27, 0, "Модуль ПРМ ЦС1"},   {28, 0, "Модуль ПРМ ОК2"},    {29, 0, "Маршрутизатор"},
-        {30, 0, "ПРМ ЦПОС"},         {31, 0, "Блок ПУИ"},          {36, 0, "Модуль ПРД ВХ (БИ2)"},
-        {0, 0, "Source=0x00"},       {37, 0, "Source=0x25"},       {255, 0, "Source=0xFF"},
+        {1, 0, "Служба РЗ"},
+        {2, 0, "Служба КД"},
+        {3, 0, "Служба ПА ПРМ"},
+        {4, 0, "Служба ПА ПРД"},
+        {16, 0, "Супервизор"},
+        {17, 0, "Модуль ПРД ВХ"},
+        {18, 2, "Модуль ПРД ЦС3"},
+        {19, 0, "Модуль ПРД ОК2"},
+        {20, 0, "Модуль ПРД ТЧ"},
+        {21, 0, "Модуль ПРД ЦК"},
+        {22, 0, "Модуль ПРД ОК1"},
+        {23, 0, "Модуль ПРМ ТЧ"},
+        {24, 0, "Модуль ПРМ ЦК"},
+        {25, 0, "Модуль ПРМ ОК1"},
+        {26, 0, "Модуль ПРМ ВЫХ"},
+        {27, 0, "Модуль ПРМ ЦС1"},
+        {28, 0, "Модуль ПРМ ОК2"},
+        {29, 0, "Маршрутизатор"},
+        {30, 0, "ПРМ ЦПОС"},
+        {31, 0, "Блок ПУИ"},
+        {36, 0, "Модуль ПРД ВХ (БИ2)"},
+        {0, 0, "Source=0x00"},
+        {37, 0, "Source=0x25"},
+        {255, 0, "Source=0xFF"},
         {0x1AB, 0, "Source=0x1AB"},
     };
     for (const auto& c : cases)
@@ -64,7 +89,8 @@ TEST(EventTexts, SourceNames) {
 }
 
 // The description of one module entry row, with its command-list suffix.
-TEST(EventTexts, ModuleDescriptions) {
+TEST(EventTexts, ModuleDescriptions)
+{
     const struct {
         Ev ev;
         const char* text;
@@ -122,14 +148,16 @@ TEST(EventTexts, ModuleDescriptions) {
 
 // Durations follow the given locale's decimal separator, never the machine's,
 // and are not grouped.
-TEST(EventTexts, DurationUsesTheGivenLocale) {
+TEST(EventTexts, DurationUsesTheGivenLocale)
+{
     const QLocale ru(QLocale::Russian, QLocale::Russia);
     EXPECT_EQ(STREVENT(Ev{23, 4, 3, 100}.make(), ru).TEXT, U("Пауза в приёме КЧ   3,2 сек."));
     EXPECT_EQ(STREVENT(Ev{23, 4, 3, 100000}.make(), ru).TEXT, U("Пауза в приёме КЧ   3200,0 сек."));
     EXPECT_EQ(STREVENT(Ev{23, 4, 3, 100000}.make(), QLocale::c()).TEXT, U("Пауза в приёме КЧ   3200.0 сек."));
 }
 
-TEST(EventTexts, SupervisorAndFrontPanelSingleEvents) {
+TEST(EventTexts, SupervisorAndFrontPanelSingleEvents)
+{
     const struct {
         Ev ev;
         const char* text;
@@ -196,7 +224,8 @@ TEST(EventTexts, SupervisorAndFrontPanelSingleEvents) {
 }
 
 // Alarm and warning events give one row per changed bit.
-TEST(EventTexts, SupervisorBitRows) {
+TEST(EventTexts, SupervisorBitRows)
+{
     struct Row {
         const char* number;
         const char* text;
@@ -209,21 +238,21 @@ TEST(EventTexts, SupervisorBitRows) {
         std::vector<Row> rows;
     } cases[] = {
         {"control warning, two rows numbered", {16, 2, 5, 0, 0x00010002, 4, 12},
-         {{"0012_1", "Исчезла неисправность астрономических часов", 11},
-          {"0012_2", "Появилась перезапуск МСИ", 10}}},
+            {{"0012_1", "Исчезла неисправность астрономических часов", 11},
+                {"0012_2", "Появилась перезапуск МСИ", 10}}},
         {"two rows, short additional data", {16, 2, 5, 0, 0x00010002, 2, 12},
-         {{"0012", "Исчезла неисправность астрономических часов", 11}, {"0012", "Появилась перезапуск МСИ", 10}}},
+            {{"0012", "Исчезла неисправность астрономических часов", 11}, {"0012", "Появилась перезапуск МСИ", 10}}},
         {"one row keeps the plain number", {31, 1, 1, 0, 0x80000000, 4, 3},
-         {{"0003", "Исчезла неисправность всех каналов передачи команд ПА", 13}}},
+            {{"0003", "Исчезла неисправность всех каналов передачи команд ПА", 13}}},
         {"no change, no row", {16, 1, 2, 0, 0x00030003, 4, 3}, {}},
         {"unnamed bit", {16, 2, 3, 0, 0x00000001, 4, 3}, {{"0003", "Появилась ", 0}}},
         {"ПА ПРМ warning", {16, 2, 2, 0, 0x00000100, 4, 3}, {{"0003", "Появилась Компаратор HIGH", 10}}},
         {"КД alarm", {16, 1, 4, 0, 0x00000200, 4, 3}, {{"0003", "Появилась ошибка модуля КД", 0}}},
         // The supervisor's own alarms take appearance from DATA and name the silent slots.
         {"interface block silent", {16, 1, 5, 0x85, 0x00000100, 4, 9},
-         {{"0009", "Появилась не отвечает интерфейсный блок Блок ВХ  слот №3 Блок ВЧ1 ", 0}}},
+            {{"0009", "Появилась не отвечает интерфейсный блок Блок ВХ  слот №3 Блок ВЧ1 ", 0}}},
         {"supervisor alarm gone", {16, 1, 5, 0, 0x00000001, 4, 9},
-         {{"0009", "Исчезла повреждена таблица параметров", 12}}},
+            {{"0009", "Исчезла повреждена таблица параметров", 12}}},
         {"unknown service", {16, 1, 9, 0, 0x00000004, 4, 9}, {{"0009", "Появилась код 9, бит 2", 0}}},
         {"command type gives no row", {16, 4, 1, 1, 0x00000001, 4, 9}, {}},
         {"blocking type gives no row", {31, 8, 1, 1, 0x00000001, 4, 9}, {}},
@@ -241,14 +270,16 @@ TEST(EventTexts, SupervisorBitRows) {
     }
 }
 
-TEST(EventTexts, RowLineForTheTextExport) {
+TEST(EventTexts, RowLineForTheTextExport)
+{
     const QList<TEventRow> rows = EVENT_ROWS(Ev{23, 4, 1, 7, 0, 0, 7}.make(), cEnv());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].LINE(),
-              U("0007; 01 \\ 02 \\ 03; 09 : 05 : 03,007; Модуль ПРМ ТЧ; Начало приёма частотной посылки ПА7"));
+        U("0007; 01 \\ 02 \\ 03; 09 : 05 : 03,007; Модуль ПРМ ТЧ; Начало приёма частотной посылки ПА7"));
 }
 
-TEST(EventTexts, OutOfTableFallbacks) {
+TEST(EventTexts, OutOfTableFallbacks)
+{
     EXPECT_EQ(ALARM_BIT(0, 0).NAME, U("код 0, бит 0"));
     EXPECT_EQ(WARNING_BIT(6, 3).NAME, U("код 6, бит 3"));
     EXPECT_EQ(ALARM_BIT(5, 16).NAME, U("код 5, бит 16"));
@@ -260,7 +291,8 @@ TEST(EventTexts, OutOfTableFallbacks) {
     EXPECT_EQ(BLOCK_NAME(70), U("Блок УМ10-40-02"));
 }
 
-TEST(EventTexts, AlarmTablesSpotChecks) {
+TEST(EventTexts, AlarmTablesSpotChecks)
+{
     const struct {
         bool alarm;
         int32_t service;
@@ -290,26 +322,20 @@ TEST(EventTexts, AlarmTablesSpotChecks) {
 
 // The date filter, with the current year given so the result does not depend
 // on the day the test runs.
-TEST(EventTexts, CompareDate) {
+TEST(EventTexts, CompareDate)
+{
     const QDate march10(2025, 3, 10);
     const struct {
         TClock clock;
         int relation;
         bool shown;
     } cases[] = {
-        {{0, 0, 0, 12, 10, 3, 25}, 1, true},
-        {{0, 0, 0, 12, 9, 3, 25}, 1, false},
-        {{0, 0, 0, 12, 10, 3, 25}, 2, true},
-        {{0, 0, 0, 12, 11, 3, 25}, 2, true},
-        {{0, 0, 0, 12, 9, 3, 25}, 2, false},
-        {{0, 0, 0, 12, 10, 3, 25}, 3, false},
-        {{0, 0, 0, 12, 9, 3, 25}, 3, true},
-        {{0, 0, 0, 12, 10, 3, 24}, 3, true},
-        {{0, 0, 0, 12, 9, 3, 25}, 0, true},
-        {{0, 0, 0, 12, 9, 3, 25}, 7, true},
-        {{0, 0, 0, 12, 9, 3, 27}, 1, true},  // after the current year: implausible
-        {{0, 0, 0, 0, 1, 1, 0}, 1, true},    // unset clock
-        {{0, 0, 0, 12, 10, 13, 25}, 1, true}, // month 13
+        {{0, 0, 0, 12, 10, 3, 25}, 1, true}, {{0, 0, 0, 12, 9, 3, 25}, 1, false}, {{0, 0, 0, 12, 10, 3, 25}, 2, true},
+        {{0, 0, 0, 12, 11, 3, 25}, 2, true}, {{0, 0, 0, 12, 9, 3, 25}, 2, false}, {{0, 0, 0, 12, 10, 3, 25}, 3, false},
+        {{0, 0, 0, 12, 9, 3, 25}, 3, true}, {{0, 0, 0, 12, 10, 3, 24}, 3, true}, {{0, 0, 0, 12, 9, 3, 25}, 0, true},
+        {{0, 0, 0, 12, 9, 3, 25}, 7, true}, {{0, 0, 0, 12, 9, 3, 27}, 1, true}, // after the current year: implausible
+        {{0, 0, 0, 0, 1, 1, 0}, 1, true},                                       // unset clock
+        {{0, 0, 0, 12, 10, 13, 25}, 1, true},                                   // month 13
     };
     for (const auto& c : cases) {
         TEvent ev;

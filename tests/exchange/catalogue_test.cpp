@@ -8,7 +8,10 @@
 
 namespace {
 
-QByteArray hexBytes(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hexBytes(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // A link whose frames go to a scripted transport that answers nothing.
 struct LinkRig {
@@ -16,7 +19,8 @@ struct LinkRig {
     TScriptedTransport line;
     TReq_mb req{&link};
 
-    LinkRig() {
+    LinkRig()
+    {
         line.setSilent(true);
         link.SET_TRANSPORT_OVERRIDE(&line);
         link.SETMODEBYTEADDRESS(2);
@@ -25,10 +29,11 @@ struct LinkRig {
     }
 };
 
-struct CatalogueQueue : ::testing::Test, LinkRig {};
+struct CatalogueQueue : ::testing::Test, LinkRig { };
 
 // The frame the link sends for an identifier, on a fresh link.
-QByteArray frameOf(const char* id, const TReqArgs& args) {
+QByteArray frameOf(const char* id, const TReqArgs& args)
+{
     LinkRig f;
     if (!SET_REQ_BY_ID(f.req, id, args) || !f.req.WRITE_REQUEST())
         return {};
@@ -38,7 +43,8 @@ QByteArray frameOf(const char* id, const TReqArgs& args) {
 
 } // namespace
 
-TEST(CatalogueFrames, KnownIdentifiersAreExact) {
+TEST(CatalogueFrames, KnownIdentifiersAreExact)
+{
     struct Case {
         const char* id;
         TReqArgs args;
@@ -54,7 +60,8 @@ TEST(CatalogueFrames, KnownIdentifiersAreExact) {
     }
 }
 
-TEST(CatalogueFrames, HeadersFollowTheCatalogue) {
+TEST(CatalogueFrames, HeadersFollowTheCatalogue)
+{
     struct Case {
         const char* id;
         TReqArgs args;
@@ -68,10 +75,8 @@ TEST(CatalogueFrames, HeadersFollowTheCatalogue) {
         {"rdRouter", {.PAGE = 1, .COUNT = 128}, "02 4A 01 1D 00 80", 0},
         {"rdEventBuf", {.START = 7}, "01 4B 00 07 00 00", 0},
         {"rdOscPrm_bmk", {.START = 0x8000, .COUNT = 248}, "03 46 80 00 00 F8", 0},
-        {"rdParam_vch2", {}, "11 4A 00 00 00 07", 0},
-        {"rdCoefUm_um", {.SLOT = 0}, "10 92 00 00 00 08", 0},
-        {"wrClock", {}, "02 43 03 00 00 08", 8},
-        {"wrParam_sign", {.SLOT = 7}, "27 44 00 00 00 07", 7},
+        {"rdParam_vch2", {}, "11 4A 00 00 00 07", 0}, {"rdCoefUm_um", {.SLOT = 0}, "10 92 00 00 00 08", 0},
+        {"wrClock", {}, "02 43 03 00 00 08", 8}, {"wrParam_sign", {.SLOT = 7}, "27 44 00 00 00 07", 7},
         {"wrNchs_buk", {}, "02 43 08 00 00 00", 0}, // a write of 0 bytes carries no data
     };
     for (const Case& c : cases) {
@@ -82,7 +87,8 @@ TEST(CatalogueFrames, HeadersFollowTheCatalogue) {
     }
 }
 
-TEST(Catalogue, RowsAreUniqueAndNamedByTheirKind) {
+TEST(Catalogue, RowsAreUniqueAndNamedByTheirKind)
+{
     QSet<QString> seen;
     for (const TReqDef& d : REQ_CATALOGUE()) {
         const QString id = QString::fromLatin1(d.ID);
@@ -96,18 +102,24 @@ TEST(Catalogue, RowsAreUniqueAndNamedByTheirKind) {
     EXPECT_EQ(FIND_REQ(QStringLiteral("rdNothing")), nullptr);
 }
 
-TEST(Catalogue, WaitAndRepeatsByFunction) {
+TEST(Catalogue, WaitAndRepeatsByFunction)
+{
     struct Case {
         TMode_operate mode;
         uint8_t func;
         int wait, repeats;
     };
     const Case cases[] = {
-        {moRead, READ_DATA_DSP_DM, 40, 2},        {moRead, READ_DATA_HOST_RAM, 30, 2},
-        {moRead, READ_DATA_HOST_EEPROM, 40, 2},   {moRead, READ_DATA_HOST_EVENT_BUF, 30, 0},
-        {moRead, READ_DATA_SERIAL_FRAM, 40, 2},   {moRead, CODE_READ_KOEF_UM, 20, 2},
-        {moWrite, WRITE_DATA_HOST_RAM, 40, 2},    {moWrite, WRITE_DATA_HOST_EEPROM, 60, 2},
-        {moWrite, WRITE_DATA_SERIAL_FRAM, 60, 2}, {moWrite, WRITE_HOST_SET_WORK, 40, 2},
+        {moRead, READ_DATA_DSP_DM, 40, 2},
+        {moRead, READ_DATA_HOST_RAM, 30, 2},
+        {moRead, READ_DATA_HOST_EEPROM, 40, 2},
+        {moRead, READ_DATA_HOST_EVENT_BUF, 30, 0},
+        {moRead, READ_DATA_SERIAL_FRAM, 40, 2},
+        {moRead, CODE_READ_KOEF_UM, 20, 2},
+        {moWrite, WRITE_DATA_HOST_RAM, 40, 2},
+        {moWrite, WRITE_DATA_HOST_EEPROM, 60, 2},
+        {moWrite, WRITE_DATA_SERIAL_FRAM, 60, 2},
+        {moWrite, WRITE_HOST_SET_WORK, 40, 2},
         {moWrite, WRITE_DATA_DSP_DM, 40, 2},
     };
     TReq_mb req;
@@ -126,7 +138,8 @@ TEST(Catalogue, WaitAndRepeatsByFunction) {
     }
 }
 
-TEST(Catalogue, DefaultBuilders) {
+TEST(Catalogue, DefaultBuilders)
+{
     TReq_mb req;
     req.FAUTO_REPEAT = true;
     SET_DEF_RD(req);
@@ -146,17 +159,18 @@ TEST(Catalogue, DefaultBuilders) {
     EXPECT_EQ(req.FID, QStringLiteral("wrParamPrc"));
 }
 
-TEST(Catalogue, ComputedStationsAddressesAndCounts) {
+TEST(Catalogue, ComputedStationsAddressesAndCounts)
+{
     struct Case {
         const char* id;
         TReqArgs args;
         int station, func, start, count;
     };
     const Case cases[] = {
-        {"rdContext", {}, 2, 73, 0, 40},                    // no version read yet
+        {"rdContext", {}, 2, 73, 0, 40}, // no version read yet
         {"rdContext", {.VERS_PO_PUI = 49}, 2, 73, 0, 40},
         {"rdContext", {.VERS_PO_PUI = 50}, 2, 73, 0, 80},
-        {"rdContext_in", {.SLOT = 2}, 34, 73, 0, 12},        // third rack slot
+        {"rdContext_in", {.SLOT = 2}, 34, 73, 0, 12}, // third rack slot
         {"wrControlReg_out16", {.SLOT = 7}, 39, 76, 0, 3},
         {"rdContext_um", {.SLOT = 0}, 16, 73, 0, 53},
         {"rdContext_vch1", {.SLOT = 2}, 18, 73, 0, 34},
@@ -181,24 +195,25 @@ TEST(Catalogue, ComputedStationsAddressesAndCounts) {
     }
 }
 
-TEST(Catalogue, RefusesWhatItCannotAddress) {
+TEST(Catalogue, RefusesWhatItCannotAddress)
+{
     struct Case {
         const char* id;
         TReqArgs args;
     };
     const Case cases[] = {
         {"rdNothing", {}},
-        {"rdContext_in", {}},                        // no slot
+        {"rdContext_in", {}}, // no slot
         {"rdContext_in", {.SLOT = 8}},
         {"rdContext_in", {.SLOT = -2}},
         {"rdContext_um", {.SLOT = 5}},
-        {"rdRouter", {.COUNT = 128}},                // no page
-        {"rdRouter", {.PAGE = 8, .COUNT = 128}},     // past the 1000 bytes of the table
-        {"rdRouter", {.PAGE = 0, .COUNT = 129}},     // more than a page
-        {"rdRouter", {.PAGE = 0}},                   // no count
-        {"rdEventBuf", {}},                          // no sequence number
+        {"rdRouter", {.COUNT = 128}},            // no page
+        {"rdRouter", {.PAGE = 8, .COUNT = 128}}, // past the 1000 bytes of the table
+        {"rdRouter", {.PAGE = 0, .COUNT = 129}}, // more than a page
+        {"rdRouter", {.PAGE = 0}},               // no count
+        {"rdEventBuf", {}},                      // no sequence number
         {"rdOscPrm", {.START = 0x8000, .COUNT = 250}},
-        {"rdParam", {.START = 17}},                  // a fixed address is not moved
+        {"rdParam", {.START = 17}}, // a fixed address is not moved
         {"rdParam_boi_dop", {.SLOT = 4, .START = 386}},
     };
     TReq_mb req;
@@ -210,7 +225,8 @@ TEST(Catalogue, RefusesWhatItCannotAddress) {
     }
 }
 
-TEST(Catalogue, StripePlanner) {
+TEST(Catalogue, StripePlanner)
+{
     struct Case {
         int remaining;
         uint16_t address;
@@ -224,7 +240,7 @@ TEST(Catalogue, StripePlanner) {
         {300, 0x8000, true, 248, 176, 0x807C, true},
         {176, 0x807C, true, 248, 52, 0x80F8, true},
         {52, 0x80F8, true, 104, 0, 0x812C, false},
-        {124, 0xFF83, true, 248, 0, 0xFFFF, false},  // the last whole stripe below 0x10000
+        {124, 0xFF83, true, 248, 0, 0xFFFF, false}, // the last whole stripe below 0x10000
         {125, 0x0000, true, 248, 1, 0x007C, true},
         {0, 0x8000, false, 0, 0, 0, false},
         {-3, 0x8000, false, 0, 0, 0, false},
@@ -244,7 +260,8 @@ TEST(Catalogue, StripePlanner) {
     }
 }
 
-TEST_F(CatalogueQueue, StripeRequestQueuesUnderTheWindowsIdentifier) {
+TEST_F(CatalogueQueue, StripeRequestQueuesUnderTheWindowsIdentifier)
+{
     int remaining = 300;
     uint16_t address = 0x8000;
     EXPECT_TRUE(WRITE_STRIPE_REQUEST(req, "rdOscPrm_bmk", remaining, address));
@@ -262,7 +279,8 @@ TEST_F(CatalogueQueue, StripeRequestQueuesUnderTheWindowsIdentifier) {
     EXPECT_EQ(link.NUM_REQ(), 1); // nothing queued
 }
 
-TEST(Catalogue, PagedWritePlans) {
+TEST(Catalogue, PagedWritePlans)
+{
     struct Case {
         const char* name;
         TPagedBlock block;
@@ -273,7 +291,7 @@ TEST(Catalogue, PagedWritePlans) {
         {"routing table of 100 bytes", PAGED_ROUTER, 100 + 4, {{29, 104}}},
         {"routing table of 200 bytes", PAGED_ROUTER, 200 + 4, {{29, 128}, {285, 76}}},
         {"routing table of 1000 bytes", PAGED_ROUTER, 1004,
-         {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 108}}},
+            {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 108}}},
         {"routing table too long", PAGED_ROUTER, 1005, {}},
         {"nothing to write", PAGED_ROUTER, 0, {}},
         {"voice transmitter block", PAGED_TCH_PRD, 148, {{20, 128}, {276, 20}}},
@@ -285,7 +303,8 @@ TEST(Catalogue, PagedWritePlans) {
     }
 }
 
-TEST(Catalogue, PagedReadPlans) {
+TEST(Catalogue, PagedReadPlans)
+{
     struct Case {
         const char* name;
         TPagedBlock block;
@@ -297,7 +316,7 @@ TEST(Catalogue, PagedReadPlans) {
         {"routing table of 200 bytes", PAGED_ROUTER, 200, {{29, 128}, {285, 128}}},
         {"routing table of one full page", PAGED_ROUTER, 128, {{29, 128}, {285, 128}}},
         {"routing table of 1000 bytes", PAGED_ROUTER, 1000,
-         {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 104}}},
+            {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 104}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +324,8 @@ TEST(Catalogue, PagedReadPlans) {
     }
 }
 
-TEST(Catalogue, PagedReadsStayWithinTheirRecord) {
+TEST(Catalogue, PagedReadsStayWithinTheirRecord)
+{
     struct Case {
         const char* name;
         TPagedBlock block;
@@ -338,7 +358,8 @@ TEST(Catalogue, PagedReadsStayWithinTheirRecord) {
     }
 }
 
-TEST(Catalogue, RouterWriteImage) {
+TEST(Catalogue, RouterWriteImage)
+{
     QByteArray table(200, 0);
     for (int i = 0; i < table.size(); ++i)
         table[i] = char(i + 1);
@@ -355,7 +376,8 @@ TEST(Catalogue, RouterWriteImage) {
     EXPECT_TRUE(ROUTER_WRITE_IMAGE(QByteArray(1001, 1)).isEmpty());
 }
 
-TEST(Catalogue, EventPacketSequence) {
+TEST(Catalogue, EventPacketSequence)
+{
     struct Case {
         uint16_t start;
         int n;
@@ -363,11 +385,10 @@ TEST(Catalogue, EventPacketSequence) {
         uint16_t next;
     };
     const Case cases[] = {
-        {5, 128, false, true, 6},     // a full packet: the next one at once
-        {5, 40, false, false, 6},     // a short one ends the run
-        {5, 0, false, false, 6},
-        {0xFFFF, 128, false, true, 0},
-        {5, 129, true, false, 5},     // longer than a packet: ignored
+        {5, 128, false, true, 6}, // a full packet: the next one at once
+        {5, 40, false, false, 6}, // a short one ends the run
+        {5, 0, false, false, 6}, {0xFFFF, 128, false, true, 0},
+        {5, 129, true, false, 5}, // longer than a packet: ignored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -379,7 +400,8 @@ TEST(Catalogue, EventPacketSequence) {
     EXPECT_EQ(NEXT_EVENT_ADDR(41), 42);
 }
 
-TEST(Catalogue, BoiContinuationReads) {
+TEST(Catalogue, BoiContinuationReads)
+{
     EXPECT_EQ(BOI_CONTINUATION(1, 129, 100), (TPage{257, 28}));
     EXPECT_EQ(BOI_CONTINUATION(0, 0, 0), (TPage{128, 128}));
     EXPECT_EQ(BOI_CONTINUATION(0, 0, 128), std::nullopt);
@@ -387,7 +409,8 @@ TEST(Catalogue, BoiContinuationReads) {
     EXPECT_EQ(BOI_CONTINUATION(3, 0, 0), std::nullopt);
 }
 
-TEST(Catalogue, SlotStations) {
+TEST(Catalogue, SlotStations)
+{
     EXPECT_EQ(RACK_STATION(0), 32);
     EXPECT_EQ(RACK_STATION(2), 34);
     EXPECT_EQ(RACK_STATION(7), 39);

@@ -34,18 +34,32 @@ struct FakeView : TMainView {
 
     std::function<void(int, const QString&)> onText;
 
-    void setStatusText(int p, const QString& t) override {
+    void setStatusText(int p, const QString& t) override
+    {
         panel[size_t(p)] = t;
         texts.emplace_back(p, t);
         if (onText)
             onText(p, t);
     }
     void setLed(TLinkLed l, TLed_sost s) override { leds[l] = s; }
-    void setProgress(int pos, int max) override { progressPos = pos; progressMax = max; }
-    void hideProgress() override { ++hides; progressPos = progressMax = -1; }
+    void setProgress(int pos, int max) override
+    {
+        progressPos = pos;
+        progressMax = max;
+    }
+    void hideProgress() override
+    {
+        ++hides;
+        progressPos = progressMax = -1;
+    }
     void setProgressLabel(const QString& t) override { label = t; }
-    void linkChanged(const QString& c, const QString& h, bool o) override {
-        caption = c; hint = h; open = o; ++linkChanges; opens += o ? 1 : 0;
+    void linkChanged(const QString& c, const QString& h, bool o) override
+    {
+        caption = c;
+        hint = h;
+        open = o;
+        ++linkChanges;
+        opens += o ? 1 : 0;
     }
     void refreshContext() override { ++contextRefreshes; }
     void refreshJki(const QByteArray& b) override { jki = b; }
@@ -57,7 +71,8 @@ struct FakeView : TMainView {
     void startSavePromptTimer() override { ++promptTimers; }
     void serialClosed() override { ++serialCloses; }
 
-    QStringList panelTexts(int p) const {
+    QStringList panelTexts(int p) const
+    {
         QStringList out;
         for (const auto& [n, t] : texts)
             if (n == p)
@@ -72,19 +87,23 @@ struct FakePrompter : TPrompter {
     std::deque<Password> passwords;
     QStringList questions, errors;
 
-    bool askYesNo(const QString&, const QString& text) override {
+    bool askYesNo(const QString&, const QString& text) override
+    {
         questions << text;
         return pop(yesNo, false);
     }
-    bool askOkCancel(const QString& title, const QString& text) override {
+    bool askOkCancel(const QString& title, const QString& text) override
+    {
         questions << title + QStringLiteral(" | ") + text;
         return pop(okCancel, false);
     }
-    std::optional<QString> askText(const QString& title, const QString& prompt, const QString&) override {
+    std::optional<QString> askText(const QString& title, const QString& prompt, const QString&) override
+    {
         questions << title + QStringLiteral(" | ") + prompt;
         return pop(textAnswers, std::optional<QString>());
     }
-    Password askPassword(const QString& name) override {
+    Password askPassword(const QString& name) override
+    {
         questions << QStringLiteral("password");
         return pop(passwords, Password{name, std::nullopt});
     }
@@ -92,7 +111,8 @@ struct FakePrompter : TPrompter {
     void information(const QString& text) override { errors << text; }
 
     template <class T>
-    static T pop(std::deque<T>& q, T fallback) {
+    static T pop(std::deque<T>& q, T fallback)
+    {
         if (q.empty())
             return fallback;
         T v = q.front();
@@ -102,7 +122,7 @@ struct FakePrompter : TPrompter {
 };
 
 struct FakeWindow : TModuleWindow {
-    explicit FakeWindow(TFormId f, bool s = false) : form(f), shown(s) {}
+    explicit FakeWindow(TFormId f, bool s = false) : form(f), shown(s) { }
     TFormId form;
     bool shown;
     QStringList refreshed, tickets, repeats;
@@ -117,8 +137,13 @@ struct FakeWindow : TModuleWindow {
     TFormId formId() const override { return form; }
     bool isShown() const override { return shown; }
     void refresh(const QString& id) override { refreshed << id; }
-    bool refreshChecked(const QString& id) override { refreshed << id; return decodes; }
-    bool pack(const QString& id, QByteArray& buf, QString* whyNot) override {
+    bool refreshChecked(const QString& id) override
+    {
+        refreshed << id;
+        return decodes;
+    }
+    bool pack(const QString& id, QByteArray& buf, QString* whyNot) override
+    {
         if (!refusal.isEmpty()) {
             if (whyNot)
                 *whyNot = refusal;
@@ -132,9 +157,14 @@ struct FakeWindow : TModuleWindow {
     }
     void queueOwnPolls() override { ++polls; }
     void setStatusText(int p, const QString& t) override { status[p] = t; }
-    void setProgress(int pos, int max) override { progressPos = pos; progressMax = max; }
+    void setProgress(int pos, int max) override
+    {
+        progressPos = pos;
+        progressMax = max;
+    }
     void hideProgress() override { ++hides; }
-    void repeatRequest(const QString& id) override {
+    void repeatRequest(const QString& id) override
+    {
         repeats << id;
         if (onRepeat)
             onRepeat(id);
@@ -175,7 +205,8 @@ struct ExchangeRig {
     int archiveSaves = 0, eventSaves = 0, listRefreshes = 0;
     std::function<void()> onArchiveSave, onEventSave;
 
-    explicit ExchangeRig(const QString& serialIni = {}, const QString& configIni = {}) {
+    explicit ExchangeRig(const QString& serialIni = {}, const QString& configIni = {})
+    {
         if (!serialIni.isEmpty())
             writeFile(QStringLiteral("serial.ini"), serialIni);
         if (!configIni.isEmpty())
@@ -207,13 +238,15 @@ struct ExchangeRig {
     TDeviceImage& img() { return sys->image; }
     TLink_mb& link() { return sys->exchange.link(); }
 
-    void writeFile(const QString& name, const QString& text) {
+    void writeFile(const QString& name, const QString& text)
+    {
         QFile f(home.filePath(name));
         f.open(QIODevice::WriteOnly);
         f.write(text.toUtf8());
     }
 
-    QByteArray respond(const QByteArray& frame) {
+    QByteArray respond(const QByteArray& frame)
+    {
         const auto r = PARSE_REQUEST(frame);
         if (!r)
             return {};
@@ -221,24 +254,30 @@ struct ExchangeRig {
         sent.push_back({id, *r, frame});
         const Reply reply = script ? script(id, *r) : toSim();
         switch (reply.kind) {
-        case Reply::Sim: return sim.handleFrame(frame);
-        case Reply::Silence: return {};
-        case Reply::Data: return ANSWER_FRAME(r->STATION, r->FUNC, reply.data);
+        case Reply::Sim:
+            return sim.handleFrame(frame);
+        case Reply::Silence:
+            return {};
+        case Reply::Data:
+            return ANSWER_FRAME(r->STATION, r->FUNC, reply.data);
         }
         return {};
     }
 
     // Connected on a serial port of the test line, status batch queued.
-    void start() {
+    void start()
+    {
         ex().setPortList({QStringLiteral("ttyS0")});
         ex().START({TLinkChoice::Kind::Port, {}, {}, QStringLiteral("ttyS0")});
     }
-    void tick(int n = 1) {
+    void tick(int n = 1)
+    {
         for (int i = 0; i < n; ++i)
             link().OPERATE_MODBUS();
     }
     // Ticks until the condition holds; false when it did not within the bound.
-    bool runUntil(const std::function<bool()>& done, int maxTicks = 20000) {
+    bool runUntil(const std::function<bool()>& done, int maxTicks = 20000)
+    {
         for (int i = 0; i < maxTicks; ++i) {
             if (done())
                 return true;
@@ -247,17 +286,20 @@ struct ExchangeRig {
         return done();
     }
     // Connected and linked: the first context has been handled.
-    bool linked() {
+    bool linked()
+    {
         start();
         return runUntil([this] { return img().LINKED; });
     }
-    QStringList sentIds() const {
+    QStringList sentIds() const
+    {
         QStringList ids;
         for (const SentRequest& s : sent)
             ids << s.id;
         return ids;
     }
-    std::vector<SentRequest> sentWith(const QString& id) const {
+    std::vector<SentRequest> sentWith(const QString& id) const
+    {
         std::vector<SentRequest> out;
         for (const SentRequest& s : sent)
             if (s.id == id)

@@ -9,7 +9,10 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -50,7 +53,7 @@ TEST(ExchangeStart, ParsesTheCommandLineChoice)
 TEST(ExchangeStart, ConnectsOnceToTheConfiguredPort)
 {
     ExchangeRig rig(QStringLiteral("[serial]\nportname=/dev/ttyUSB3\n"),
-                    QStringLiteral("[main_form]\ncom_port=ttyCFG\nasinc_mode=0\n"));
+        QStringLiteral("[main_form]\ncom_port=ttyCFG\nasinc_mode=0\n"));
     rig.ex().setPortList({QStringLiteral("ttyUSB3"), QStringLiteral("ttyCFG")});
     rig.ex().START();
     EXPECT_EQ(rig.ex().portName(), QStringLiteral("ttyCFG"));
@@ -69,8 +72,8 @@ TEST(ExchangeStart, ConnectsOnceToTheConfiguredPort)
 
 TEST(ExchangeStart, CommandLineWinsForThisRunOnly)
 {
-    ExchangeRig rig(QStringLiteral("[tcpip]\nipaddr=192.168.5.5\nipport=4001\n"),
-                    QStringLiteral("[main_form]\ncom_port=ttyCFG\n"));
+    ExchangeRig rig(
+        QStringLiteral("[tcpip]\nipaddr=192.168.5.5\nipport=4001\n"), QStringLiteral("[main_form]\ncom_port=ttyCFG\n"));
     // What "serial.ini" holds wins over the built-in values.
     EXPECT_EQ(rig.link().TCPPORT, QStringLiteral("4001"));
     rig.ex().START({TLinkChoice::Kind::Tcp, QStringLiteral("10.0.0.1"), QStringLiteral("5000"), {}});
@@ -239,14 +242,30 @@ TEST(ExchangeDispatch, LengthRules)
         bool taken;
     };
     const Case cases[] = {
-        {"rdParamOKPrm", 19, true},  {"rdParamOKPrm", 20, false}, {"rdParamOKPrm", 18, false},
-        {"rdParamTchPrm", 113, true}, {"rdParamTchPrm", 1, true},  {"rdParamTchPrm", 0, false},
-        {"rdContextPrm", 15, true},  {"rdContextPrm", 16, false}, {"rdContextPrm", 13, false},
-        {"rdIndik", 160, true},      {"rdIndik", 161, false},     {"rdIndik", 0, false},
-        {"rdParam", 41, true},       {"rdParam", 40, false},      {"rdParamKd", 15, false},
-        {"rdContext", 80, true},     {"rdContext", 40, true},     {"rdContext", 39, false},
-        {"rdFormular", 16, true},    {"rdFormular", 15, false},   {"rdContextPui", 4, true},
-        {"rdContextPui", 5, false},  {"rdContextPui", 3, false},  {"rdJKI", 79, false},
+        {"rdParamOKPrm", 19, true},
+        {"rdParamOKPrm", 20, false},
+        {"rdParamOKPrm", 18, false},
+        {"rdParamTchPrm", 113, true},
+        {"rdParamTchPrm", 1, true},
+        {"rdParamTchPrm", 0, false},
+        {"rdContextPrm", 15, true},
+        {"rdContextPrm", 16, false},
+        {"rdContextPrm", 13, false},
+        {"rdIndik", 160, true},
+        {"rdIndik", 161, false},
+        {"rdIndik", 0, false},
+        {"rdParam", 41, true},
+        {"rdParam", 40, false},
+        {"rdParamKd", 15, false},
+        {"rdContext", 80, true},
+        {"rdContext", 40, true},
+        {"rdContext", 39, false},
+        {"rdFormular", 16, true},
+        {"rdFormular", 15, false},
+        {"rdContextPui", 4, true},
+        {"rdContextPui", 5, false},
+        {"rdContextPui", 3, false},
+        {"rdJKI", 79, false},
         {"rdParamKd", 300, false},
     };
     for (const Case& c : cases) {
@@ -279,14 +298,14 @@ TEST(ExchangeDispatch, LengthRules)
 
         const TDeviceImage& after = rig.img();
         const bool changed = after.PARAMOKPRM != before.PARAMOKPRM || after.PARAMTCHPRM != before.PARAMTCHPRM ||
-                             after.CONTEXTPRM != before.CONTEXTPRM || after.BUF_CONTEXT_INDIK != before.BUF_CONTEXT_INDIK ||
-                             after.PARAM_ != before.PARAM_ || after.CONTEXT != before.CONTEXT ||
-                             after.GETFORMULARS != before.GETFORMULARS || after.REVPUI != before.REVPUI ||
-                             after.PARAMKD != before.PARAMKD;
+            after.CONTEXTPRM != before.CONTEXTPRM || after.BUF_CONTEXT_INDIK != before.BUF_CONTEXT_INDIK ||
+            after.PARAM_ != before.PARAM_ || after.CONTEXT != before.CONTEXT ||
+            after.GETFORMULARS != before.GETFORMULARS || after.REVPUI != before.REVPUI ||
+            after.PARAMKD != before.PARAMKD;
         const bool jki = !rig.view.jki.isEmpty() && rig.view.jki.at(0) == char(0xA5);
         EXPECT_EQ(changed || jki, c.taken);
         const bool texts = !okIn.status.empty() || !tchIn.status.empty() || !indik.status.empty() ||
-                           !param.status.empty() || !kd.status.empty();
+            !param.status.empty() || !kd.status.empty();
         if (!c.taken)
             EXPECT_FALSE(texts);
     }
@@ -312,7 +331,7 @@ TEST(ExchangeDispatch, BlockAnswersGoToTheirRecordsWindowsAndTexts)
     EXPECT_GE(okIn.hides, 1);
     EXPECT_EQ(rig.view.progressPos, -1);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAMOKPRM.B.data()), 19),
-              rig.sim.block(2, MOD_PRM_OK).left(19));
+        rig.sim.block(2, MOD_PRM_OK).left(19));
 
     // The voice receiver's answer also reads its context.
     rig.ex().READ_BLOCK(QStringLiteral("rdParamTchPrm"));
@@ -449,9 +468,9 @@ TEST(ExchangeWrites, TakeOutGating)
         const char* name;
         uint8_t super;
         bool passedBefore;
-        std::optional<bool> yes;     // answer to the question; none: not asked
-        std::optional<P> password;   // none: the dialog is not shown
-        bool idle, write;            // what goes out, in that order
+        std::optional<bool> yes;   // answer to the question; none: not asked
+        std::optional<P> password; // none: the dialog is not shown
+        bool idle, write;          // what goes out, in that order
         bool wrongCode;
     };
     const Case cases[] = {
@@ -514,18 +533,30 @@ TEST(ExchangeEnabling, ActionsByLinkAndSupervisorMode)
         bool enabled;
     };
     const Case cases[] = {
-        {"aReadParam", true, MODE_VVEDEN, true},        {"aReadParam", false, MODE_VIVEDEN, false},
-        {"aReadEvent", true, MODE_STOP, true},          {"aReadRouter", false, MODE_STOP, false},
-        {"aWriteTailEvent", true, MODE_VVEDEN, true},   {"aReadEventAll", false, MODE_VVEDEN, false},
-        {"aWriteParam", true, MODE_VIVEDEN, true},      {"aWriteParam", true, MODE_VVEDEN, false},
-        {"aWriteParam", true, MODE_GOTOV, false},       {"aWriteParam", false, MODE_VIVEDEN, false},
-        {"aWriteParamPui", true, MODE_VIVEDEN, true},   {"aWriteRouter", true, MODE_TEST, false},
-        {"aTest", true, MODE_VIVEDEN, true},            {"aTest", true, MODE_VVEDEN, false},
-        {"aWriteParamOkIn", true, MODE_STOP, true},     {"aWriteParamOkIn", true, MODE_VVEDEN, false},
-        {"aWriteParamTchOut", true, MODE_GOTOV, true},  {"aWriteParamKd", false, MODE_STOP, false},
-        {"aVvod", true, MODE_VIVEDEN, true},            {"aVvod", true, MODE_VVEDEN, false},
-        {"aVivod", true, MODE_VVEDEN, true},            {"aVivod", true, MODE_VIVEDEN, false},
-        {"aVivod", false, MODE_VVEDEN, false},          {"aWriteClock", true, MODE_VVEDEN, true},
+        {"aReadParam", true, MODE_VVEDEN, true},
+        {"aReadParam", false, MODE_VIVEDEN, false},
+        {"aReadEvent", true, MODE_STOP, true},
+        {"aReadRouter", false, MODE_STOP, false},
+        {"aWriteTailEvent", true, MODE_VVEDEN, true},
+        {"aReadEventAll", false, MODE_VVEDEN, false},
+        {"aWriteParam", true, MODE_VIVEDEN, true},
+        {"aWriteParam", true, MODE_VVEDEN, false},
+        {"aWriteParam", true, MODE_GOTOV, false},
+        {"aWriteParam", false, MODE_VIVEDEN, false},
+        {"aWriteParamPui", true, MODE_VIVEDEN, true},
+        {"aWriteRouter", true, MODE_TEST, false},
+        {"aTest", true, MODE_VIVEDEN, true},
+        {"aTest", true, MODE_VVEDEN, false},
+        {"aWriteParamOkIn", true, MODE_STOP, true},
+        {"aWriteParamOkIn", true, MODE_VVEDEN, false},
+        {"aWriteParamTchOut", true, MODE_GOTOV, true},
+        {"aWriteParamKd", false, MODE_STOP, false},
+        {"aVvod", true, MODE_VIVEDEN, true},
+        {"aVvod", true, MODE_VVEDEN, false},
+        {"aVivod", true, MODE_VVEDEN, true},
+        {"aVivod", true, MODE_VIVEDEN, false},
+        {"aVivod", false, MODE_VVEDEN, false},
+        {"aWriteClock", true, MODE_VVEDEN, true},
         {"aWriteClock", false, MODE_VVEDEN, false},
     };
     ExchangeRig rig;
@@ -614,7 +645,8 @@ TEST(ExchangeFailures, ATransportFailureDisconnectsAndReconnectingWorks)
             ASSERT_TRUE(rig.runUntil([&] { return !rig.ex().isOpen(); }, 200));
         }
         EXPECT_FALSE(rig.img().LINKED);
-        EXPECT_EQ(rig.view.panel[0], c.tcp ? QStringLiteral("Отключён TCP клиент") : QStringLiteral("COM порт отключён"));
+        EXPECT_EQ(
+            rig.view.panel[0], c.tcp ? QStringLiteral("Отключён TCP клиент") : QStringLiteral("COM порт отключён"));
         EXPECT_EQ(rig.view.caption, QStringLiteral("Подключить"));
         EXPECT_EQ(rig.view.leds[TLinkLed::led_ser], GRAY_LED);
         EXPECT_FALSE(rig.link().WORK());

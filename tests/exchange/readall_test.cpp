@@ -57,7 +57,7 @@ TEST(ExchangeEvents, PacketsRunsAndSequenceNumbers)
     EXPECT_EQ(reads[0].req.START, first);
     EXPECT_EQ(reads[1].req.START, first + 1);
     EXPECT_EQ(rig.sentIds().indexOf("rdEventBuf", rig.sentIds().indexOf("rdEventBuf") + 1),
-              rig.sentIds().indexOf("rdEventBuf") + 1); // nothing in between
+        rig.sentIds().indexOf("rdEventBuf") + 1); // nothing in between
     EXPECT_EQ(rig.img().ADDR_EVENT, first + 2);
     EXPECT_EQ(rig.listRefreshes, 1);
     EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
@@ -212,8 +212,9 @@ TEST(ExchangePaged, RouterWritePages)
             return ExchangeRig::data(QByteArray()); // confirmed
         };
         rig.ex().aWriteRouter();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.img().COUNT_WR_ROUTER == 0 && !router.status[1].isEmpty() &&
-                                              !rig.sentWith("wrRouter").empty(); }));
+        ASSERT_TRUE(rig.runUntil([&] {
+            return rig.img().COUNT_WR_ROUTER == 0 && !router.status[1].isEmpty() && !rig.sentWith("wrRouter").empty();
+        }));
         rig.tick(20);
         const auto writes = rig.sentWith("wrRouter");
         ASSERT_EQ(writes.size(), c.pages.size());
@@ -262,7 +263,8 @@ TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
     // A later write starts afresh.
     rig.script = nullptr;
     rig.ex().aWriteRouter();
-    ASSERT_TRUE(rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
+    ASSERT_TRUE(
+        rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
 }
 
 // ---------------------------------------------------------------- read-all
@@ -280,11 +282,22 @@ QStringList stageTexts(const FakeView& v)
 }
 
 const QStringList UNIT_STAGES = {
-    "Параметры блока БУ", "Параметры ПУИ", "Параметры модуля Вх", "Параметры модуля ОК ПРМ",
-    "Параметры модуля ОК ПРД", "Параметры модуля ОК ПРД послед.", "Параметры модуля ЦК ПРМ",
-    "Параметры модуля ЦК ПРД", "Параметры модуля ЦК ПРД послед.", "Параметры модуля ТЧ ПРМ",
-    "Параметры модуля ТЧ ПРД", "Параметры службы связи", "Контекст прм", "Контекст прд",
-    "Контекст индикации", "Параметры маршрутизации БУК",
+    "Параметры блока БУ",
+    "Параметры ПУИ",
+    "Параметры модуля Вх",
+    "Параметры модуля ОК ПРМ",
+    "Параметры модуля ОК ПРД",
+    "Параметры модуля ОК ПРД послед.",
+    "Параметры модуля ЦК ПРМ",
+    "Параметры модуля ЦК ПРД",
+    "Параметры модуля ЦК ПРД послед.",
+    "Параметры модуля ТЧ ПРМ",
+    "Параметры модуля ТЧ ПРД",
+    "Параметры службы связи",
+    "Контекст прм",
+    "Контекст прд",
+    "Контекст индикации",
+    "Параметры маршрутизации БУК",
 };
 
 TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyChannel)
@@ -322,8 +335,8 @@ TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyC
     EXPECT_EQ(rig.sentWith("rdParam_out").size(), 1u);
     EXPECT_EQ(rig.sentWith("rdParam_sign").size(), 1u);
     // Slot 0 has its own copy of the ВЫХ records.
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT1.B.data()), 30),
-              rig.sim.block(32, 0).left(30));
+    EXPECT_EQ(
+        QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT1.B.data()), 30), rig.sim.block(32, 0).left(30));
 }
 
 // A stage whose request goes unanswered ends the sequence and says where.
@@ -335,12 +348,9 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
         int sends; // how often the silent request left (repeats and stage retries)
     };
     const Case cases[] = {
-        {"rdParamVh", "Параметры модуля Вх", 3},
-        {"rdRouter", "Параметры маршрутизации БУК", 3},
-        {"rdParam_in", "Параметры блока ВХ2", 3},
-        {"rdParam_boi_2", "Параметры блока БОИ", 3},
-        {"rdContext_bmk", "Контекст БМК", 3},
-        {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
+        {"rdParamVh", "Параметры модуля Вх", 3}, {"rdRouter", "Параметры маршрутизации БУК", 3},
+        {"rdParam_in", "Параметры блока ВХ2", 3}, {"rdParam_boi_2", "Параметры блока БОИ", 3},
+        {"rdContext_bmk", "Контекст БМК", 3}, {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silent);
@@ -363,7 +373,8 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
         rig.tick(300);
         for (size_t i = before; i < rig.sent.size(); ++i)
             EXPECT_TRUE(rig.sent[i].id.startsWith(QStringLiteral("rdContext")) ||
-                        QStringList({"rdJKI", "rdVerPui", "rdRevPui", "rdRevBu", "rdFormular", "rdParam"}).contains(rig.sent[i].id))
+                QStringList({"rdJKI", "rdVerPui", "rdRevPui", "rdRevBu", "rdFormular", "rdParam"})
+                    .contains(rig.sent[i].id))
                 << rig.sent[i].id.toStdString();
     }
 }
@@ -373,13 +384,25 @@ TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
     ExchangeRig rig;
     // The window and identifier of each control-unit stage, in stage order.
     FakeWindow param(TFormId::param), vh(TFormId::vh), okIn(TFormId::ok_in), okOut(TFormId::ok_out),
-        dkIn(TFormId::dk_in), dkOut(TFormId::dk_out), tchIn(TFormId::tch_in), tchOut(TFormId::tch_out),
-        kd(TFormId::kd), indik(TFormId::indik), router(TFormId::router);
+        dkIn(TFormId::dk_in), dkOut(TFormId::dk_out), tchIn(TFormId::tch_in), tchOut(TFormId::tch_out), kd(TFormId::kd),
+        indik(TFormId::indik), router(TFormId::router);
     const std::vector<std::pair<FakeWindow*, const char*>> stageReads = {
-        {&param, "rdParam"}, {&param, "rdParamPui"}, {&vh, "rdParamVh"}, {&okIn, "rdParamOKPrm"},
-        {&okOut, "rdParamOKPrd"}, {&okOut, "rdParamOkSerPrd"}, {&dkIn, "rdParamDsPrm"}, {&dkOut, "rdParamDsPrd"},
-        {&dkOut, "rdParamDsSerPrd"}, {&tchIn, "rdParamTchPrm"}, {&tchOut, "rdParamTchPrd"}, {&kd, "rdParamKd"},
-        {&indik, "rdContextPrm"}, {&indik, "rdContextPrd"}, {&indik, "rdIndik"}, {&router, "rdRouter"},
+        {&param, "rdParam"},
+        {&param, "rdParamPui"},
+        {&vh, "rdParamVh"},
+        {&okIn, "rdParamOKPrm"},
+        {&okOut, "rdParamOKPrd"},
+        {&okOut, "rdParamOkSerPrd"},
+        {&dkIn, "rdParamDsPrm"},
+        {&dkOut, "rdParamDsPrd"},
+        {&dkOut, "rdParamDsSerPrd"},
+        {&tchIn, "rdParamTchPrm"},
+        {&tchOut, "rdParamTchPrd"},
+        {&kd, "rdParamKd"},
+        {&indik, "rdContextPrm"},
+        {&indik, "rdContextPrd"},
+        {&indik, "rdIndik"},
+        {&router, "rdRouter"},
     };
     for (FakeWindow* w : {&param, &vh, &okIn, &okOut, &dkIn, &dkOut, &tchIn, &tchOut, &kd, &indik, &router})
         rig.ex().registerWindow(w);
@@ -453,8 +476,8 @@ TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
     rig.prompter.okCancel.push_back(true);
     rig.ex().ONTIMER2();
     EXPECT_EQ(rig.prompter.questions,
-              QStringList({QStringLiteral("Пользователь  | Введите серийный номер"),
-                           QStringLiteral("Cерийный номер : SN-77 | Сохранить параметры и события в ZIP файл?")}));
+        QStringList({QStringLiteral("Пользователь  | Введите серийный номер"),
+            QStringLiteral("Cерийный номер : SN-77 | Сохранить параметры и события в ZIP файл?")}));
     EXPECT_EQ(rig.img().SDEVNUM, QStringLiteral("SN-77"));
     EXPECT_TRUE(rig.img().FLAG_NEED_SAVE_ALL);
 

@@ -11,16 +11,33 @@ TEST(SlotName, EveryKindCode)
         const char* name;
     };
     const Case cases[] = {
-        {0, 0, ""},         {1, 1, "ВЫХ2"},     {2, 0, "РЗ"},        {3, 3, "ТМ"},
-        {4, 7, "СИГН"},     {5, 2, "ВХ3"},      {6, 4, "БОИ"},       {7, 1, "НЧ"},
-        {8, 3, "ЦС4"},      {9, 6, "ТА/АТС"},   {10, 5, "ЦК SDH"},   {11, 4, "ММО"},
-        {12, 0, "БР"},      {13, 0, ""},        {14, 0, "ВЫХ16_1"},  {15, 2, ""},
-        {16, 3, "ВХ16_4"},  {17, 7, "СИГН-К"},  {18, 6, "БИ2"},      {19, 0, ""},
-        {64, 0, ""},        {200, 0, ""},       {255, 7, ""},        {5, 7, "ВХ8"},
+        {0, 0, ""},
+        {1, 1, "ВЫХ2"},
+        {2, 0, "РЗ"},
+        {3, 3, "ТМ"},
+        {4, 7, "СИГН"},
+        {5, 2, "ВХ3"},
+        {6, 4, "БОИ"},
+        {7, 1, "НЧ"},
+        {8, 3, "ЦС4"},
+        {9, 6, "ТА/АТС"},
+        {10, 5, "ЦК SDH"},
+        {11, 4, "ММО"},
+        {12, 0, "БР"},
+        {13, 0, ""},
+        {14, 0, "ВЫХ16_1"},
+        {15, 2, ""},
+        {16, 3, "ВХ16_4"},
+        {17, 7, "СИГН-К"},
+        {18, 6, "БИ2"},
+        {19, 0, ""},
+        {64, 0, ""},
+        {200, 0, ""},
+        {255, 7, ""},
+        {5, 7, "ВХ8"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SLOT_NAME(c.tip, c.slot), QString::fromUtf8(c.name))
-            << "tip " << int(c.tip) << " slot " << c.slot;
+        EXPECT_EQ(SLOT_NAME(c.tip, c.slot), QString::fromUtf8(c.name)) << "tip " << int(c.tip) << " slot " << c.slot;
 }
 
 TEST(SlotView, SixStatesWithCaptionsAndColours)
@@ -76,16 +93,15 @@ protected:
 
 TEST_F(RackFixture, RefreshFillsNamesServiceListAndBranchInSlotOrder)
 {
-    fit(0, 1, 1);   // ВЫХ1
-    fit(1, 1, 5);   // reports ВЫХ2, configured ВХ2
-    fit(2, 0, 16);  // ВХ16_3 missing
-    fit(4, 6, 0);   // БОИ not configured
-    fit(5, 0, 12);  // БР reserved, nothing reported: no node
-    fit(7, 4, 4);   // СИГН
+    fit(0, 1, 1);  // ВЫХ1
+    fit(1, 1, 5);  // reports ВЫХ2, configured ВХ2
+    fit(2, 0, 16); // ВХ16_3 missing
+    fit(4, 6, 0);  // БОИ not configured
+    fit(5, 0, 12); // БР reserved, nothing reported: no node
+    fit(7, 4, 4);  // СИГН
     const auto views = REFRESH_SLOTS(d);
 
-    EXPECT_EQ(INTERFACE_NODES(views),
-              (QStringList{"ВЫХ1", "ВЫХ2", "ВХ16_3", "БОИ", "СИГН"}));
+    EXPECT_EQ(INTERFACE_NODES(views), (QStringList{"ВЫХ1", "ВЫХ2", "ВХ16_3", "БОИ", "СИГН"}));
     EXPECT_EQ(d.GETNAME[1], QStringLiteral("ВЫХ2"));
     EXPECT_EQ(d.GETPARAMNAME[1], QStringLiteral("ВХ2"));
     EXPECT_EQ(d.GETNAME[2], QString());
@@ -105,14 +121,14 @@ TEST_F(RackFixture, RefreshFillsNamesServiceListAndBranchInSlotOrder)
 
 TEST_F(RackFixture, SlotButtonOpensByPrefixAndSetsCurrentSlot)
 {
-    fit(0, 1, 1);    // ВЫХ1
-    fit(1, 16, 16);  // ВХ16_2
-    fit(2, 14, 14);  // ВЫХ16_3
-    fit(3, 5, 5);    // ВХ4
-    fit(4, 10, 10);  // ЦК SDH
-    fit(5, 12, 12);  // БР
-    fit(6, 8, 8);    // ЦС7
-    fit(7, 17, 17);  // СИГН-К
+    fit(0, 1, 1);   // ВЫХ1
+    fit(1, 16, 16); // ВХ16_2
+    fit(2, 14, 14); // ВЫХ16_3
+    fit(3, 5, 5);   // ВХ4
+    fit(4, 10, 10); // ЦК SDH
+    fit(5, 12, 12); // БР
+    fit(6, 8, 8);   // ЦС7
+    fit(7, 17, 17); // СИГН-К
     REFRESH_SLOTS(d);
     struct Case {
         const char* name;
@@ -120,10 +136,14 @@ TEST_F(RackFixture, SlotButtonOpensByPrefixAndSetsCurrentSlot)
         int slot; // CUR_SLOT afterwards
     };
     const Case cases[] = {
-        {"ВЫХ1", TBlockWindow::OUT, 0},     {"ВХ16_2", TBlockWindow::IN16, 1},
-        {"ВЫХ16_3", TBlockWindow::OUT16, 2}, {"ВХ4", TBlockWindow::IN, 3},
-        {"ЦК SDH", TBlockWindow::SDH, 4},   {"БР", TBlockWindow::NONE, 5},
-        {"ЦС7", TBlockWindow::NONE, 6},     {"СИГН-К", TBlockWindow::SIGN, 7},
+        {"ВЫХ1", TBlockWindow::OUT, 0},
+        {"ВХ16_2", TBlockWindow::IN16, 1},
+        {"ВЫХ16_3", TBlockWindow::OUT16, 2},
+        {"ВХ4", TBlockWindow::IN, 3},
+        {"ЦК SDH", TBlockWindow::SDH, 4},
+        {"БР", TBlockWindow::NONE, 5},
+        {"ЦС7", TBlockWindow::NONE, 6},
+        {"СИГН-К", TBlockWindow::SIGN, 7},
     };
     for (const Case& c : cases) {
         d.CUR_SLOT = -1;
@@ -139,8 +159,8 @@ TEST_F(RackFixture, SlotButtonOpensByPrefixAndSetsCurrentSlot)
 
 TEST_F(RackFixture, TreeNodesOpenTheirWindows)
 {
-    fit(4, 6, 6);  // БОИ in slot 5: opens
-    fit(7, 9, 9);  // ТА/АТС in slot 8: not among slots 5…7
+    fit(4, 6, 6); // БОИ in slot 5: opens
+    fit(7, 9, 9); // ТА/АТС in slot 8: not among slots 5…7
     REFRESH_SLOTS(d);
     struct Case {
         const char* parent;
@@ -187,10 +207,14 @@ TEST(DeviceTree, FixedStructureAndImages)
         int image;
     };
     const Case cases[] = {
-        {true, false, false, false, 0}, {true, false, true, true, 0},
-        {true, true, false, false, 1},  {true, true, false, true, 7},
-        {false, false, true, false, 6}, {false, false, true, true, 6},
-        {false, false, false, true, 5}, {false, false, false, false, 2},
+        {true, false, false, false, 0},
+        {true, false, true, true, 0},
+        {true, true, false, false, 1},
+        {true, true, false, true, 7},
+        {false, false, true, false, 6},
+        {false, false, true, true, 6},
+        {false, false, false, true, 5},
+        {false, false, false, false, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TREE_IMAGE(c.children, c.expanded, c.selected, c.inFiles), c.image);
@@ -216,14 +240,17 @@ TEST_F(RackFixture, ChannelViewsFollowTheConfiguration)
     };
     const Case cases[] = {
         {"nothing configured", [](TDeviceImage&) {}, false, false, false},
-        {"ВЧ as the receiver's reserve", [](TDeviceImage& d) { d.PARAM_.PA_PRM.CH_RESERV = CHANNEL_VCH; },
-         true, false, false},
-        {"ВЧ as the transmitter's additional", [](TDeviceImage& d) { d.PARAM_.PA_PRD.CH_ADD = CHANNEL_VCH; },
-         true, false, false},
+        {"ВЧ as the receiver's reserve", [](TDeviceImage& d) { d.PARAM_.PA_PRM.CH_RESERV = CHANNEL_VCH; }, true, false,
+            false},
+        {"ВЧ as the transmitter's additional", [](TDeviceImage& d) { d.PARAM_.PA_PRD.CH_ADD = CHANNEL_VCH; }, true,
+            false, false},
         // Retransmission and the other services do not count.
         {"ВЧ elsewhere",
-         [](TDeviceImage& d) { d.PARAM_.PA_PRM.CH_TRANS = 1; d.PARAM_.KD.CH_MAIN = CHANNEL_VCH; },
-         false, false, false},
+            [](TDeviceImage& d) {
+                d.PARAM_.PA_PRM.CH_TRANS = 1;
+                d.PARAM_.KD.CH_MAIN = CHANNEL_VCH;
+            },
+            false, false, false},
         {"ЦК SDH in slot 6", [](TDeviceImage& d) { d.PARAM_.SETFORMULAR[5].TIP = I_SDH; }, false, true, false},
         {"ЦК SDH in slot 8", [](TDeviceImage& d) { d.PARAM_.SETFORMULAR[7].TIP = I_SDH; }, false, false, false},
         {"БОИ in slot 5", [](TDeviceImage& d) { d.PARAM_.SETFORMULAR[4].TIP = I_BOI; }, false, false, true},

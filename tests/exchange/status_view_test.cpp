@@ -68,23 +68,21 @@ TEST_F(StatusView, CommonLamps)
     const Case cases[] = {
         {"quiet, in work", [](TContext&) {}, {}},
         {"supervisor out of work", [](TContext& c) { c.MODE.SUPER = MODE_VIVEDEN; },
-         {GRAY_LED, RED_LED, GRAY_LED, GRAY_LED}},
-        {"receiver alarm", [](TContext& c) { c.ALARM.PA_PRM = 1; },
-         {GRAY_LED, RED_LED, GRAY_LED, GRAY_LED}},
-        {"transmitter warning", [](TContext& c) { c.WARNING.PA_PRD = 0x100; },
-         {RED_LED, GRAY_LED, GRAY_LED, GRAY_LED}},
+            {GRAY_LED, RED_LED, GRAY_LED, GRAY_LED}},
+        {"receiver alarm", [](TContext& c) { c.ALARM.PA_PRM = 1; }, {GRAY_LED, RED_LED, GRAY_LED, GRAY_LED}},
+        {"transmitter warning", [](TContext& c) { c.WARNING.PA_PRD = 0x100; }, {RED_LED, GRAY_LED, GRAY_LED, GRAY_LED}},
         {"КЧ on the transmitter", [](TContext& c) { c.CONDITION.PA_PRD = CONDITION_KS; },
-         {GRAY_LED, GRAY_LED, GREEN_LED, GRAY_LED}},
+            {GRAY_LED, GRAY_LED, GREEN_LED, GRAY_LED}},
         {"command on the supervisor", [](TContext& c) { c.CONDITION.SUPER = CONDITION_PA; },
-         {GRAY_LED, GRAY_LED, GRAY_LED, RED_LED}},
+            {GRAY_LED, GRAY_LED, GRAY_LED, RED_LED}},
         // The РЗ and КД services take no part.
         {"РЗ and КД ignored",
-         [](TContext& c) {
-             c.ALARM.RZ = c.ALARM.KD = c.WARNING.RZ = c.WARNING.KD = 0xFFFF;
-             c.CONDITION.RZ = CONDITION_PA;
-             c.CONDITION.KD = CONDITION_KS;
-         },
-         {}},
+            [](TContext& c) {
+                c.ALARM.RZ = c.ALARM.KD = c.WARNING.RZ = c.WARNING.KD = 0xFFFF;
+                c.CONDITION.RZ = CONDITION_PA;
+                c.CONDITION.KD = CONDITION_KS;
+            },
+            {}},
     };
     for (const Case& c : cases) {
         TContext ctx;

@@ -8,7 +8,10 @@
 namespace {
 
 // A fixed salt keeps the stored texts the same on every run.
-QByteArray fixedSalt() { return QByteArray::fromHex("00112233445566778899aabbccddeeff"); }
+QByteArray fixedSalt()
+{
+    return QByteArray::fromHex("00112233445566778899aabbccddeeff");
+}
 
 class AccessCode : public ::testing::Test {
 protected:
@@ -31,7 +34,7 @@ struct CodeCase {
 // With no code set the default 6285 applies.
 const CodeCase DEFAULT_CODE_CASES[] = {
     {"6285", true},
-    {"71821", false},  // 71821 wraps to 6285 in 16 bits: five digits are no code
+    {"71821", false}, // 71821 wraps to 6285 in 16 bits: five digits are no code
     {"06285", false},
     {"", false},
     {" 6285", false},
@@ -44,7 +47,7 @@ const CodeCase DEFAULT_CODE_CASES[] = {
     {"0", false},
     {"6284", false},
     {"٦٢٨٥", false},     // Arabic-Indic digits
-    {"６２８５", false},  // full-width digits
+    {"６２８５", false}, // full-width digits
     {"Неавторизованный пользователь", false},
 };
 
@@ -52,11 +55,22 @@ const CodeCase DEFAULT_CODE_CASES[] = {
 
 TEST(AccessCodeParse, AcceptsOneToFourAsciiDigitsOnly)
 {
-    struct Case { const char* text; std::optional<uint16_t> code; };
+    struct Case {
+        const char* text;
+        std::optional<uint16_t> code;
+    };
     const Case cases[] = {
-        {"0", 0}, {"7", 7}, {"0042", 42}, {"9999", 9999}, {"6285", 6285},
-        {"10000", std::nullopt}, {"71821", std::nullopt}, {"", std::nullopt},
-        {" 1", std::nullopt}, {"1.0", std::nullopt}, {"0x10", std::nullopt},
+        {"0", 0},
+        {"7", 7},
+        {"0042", 42},
+        {"9999", 9999},
+        {"6285", 6285},
+        {"10000", std::nullopt},
+        {"71821", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseAccessCode(QString::fromUtf8(c.text)), c.code) << "'" << c.text << "'";
@@ -71,8 +85,8 @@ TEST_F(AccessCode, DefaultCodeAcceptsOnlyItsOwnDigits)
 TEST_F(AccessCode, ChangedCodeReplacesTheDefault)
 {
     ASSERT_EQ(access.changeCode("6285", "0042"), TAccess::Change::OK);
-    const CodeCase cases[] = {{"42", true}, {"042", true}, {"0042", true},
-                              {"6285", false}, {"00042", false}, {"4", false}};
+    const CodeCase cases[] = {
+        {"42", true}, {"042", true}, {"0042", true}, {"6285", false}, {"00042", false}, {"4", false}};
     for (const CodeCase& c : cases)
         EXPECT_EQ(access.checkCode(c.typed), c.accepted) << c.typed;
     // Another object on the same file sees the new code.
@@ -105,8 +119,7 @@ TEST_F(AccessCode, StoresASaltedHashNeverTheCode)
     QTemporaryDir other;
     TAccess salted(other.filePath("config.ini"), [] { return QByteArray(16, '\x5A'); });
     ASSERT_EQ(salted.changeCode("6285", "6285"), TAccess::Change::OK);
-    EXPECT_NE(QSettings(other.filePath("config.ini"), QSettings::IniFormat).value("access/code_hash"),
-              hash);
+    EXPECT_NE(QSettings(other.filePath("config.ini"), QSettings::IniFormat).value("access/code_hash"), hash);
 }
 
 TEST_F(AccessCode, KeepsTheOtherSettingsOfTheFile)
@@ -153,7 +166,10 @@ struct FakeUi {
     TAccessUi ui()
     {
         return {
-            [this](const QString& q) { log << "ask " + q; return yes; },
+            [this](const QString& q) {
+                log << "ask " + q;
+                return yes;
+            },
             [this](const QString& initial) {
                 log << "password " + initial;
                 return TPasswordAnswer{typedName, code};
@@ -187,8 +203,8 @@ TEST_F(AccessCode, TakeOutDecisions)
         {"already out, passed", MODE_VIVEDEN, true, true, "6285", TTakeOut::ALREADY_OUT, {}, false, true},
         {"passed before", MODE_VVEDEN, true, false, std::nullopt, TTakeOut::QUEUED, {}, true, true},
         {"answered No", MODE_VVEDEN, false, false, "6285", TTakeOut::DECLINED, {ask}, false, false},
-        {"dialog closed", MODE_VVEDEN, false, true, std::nullopt, TTakeOut::WRONG_CODE,
-         {ask, pwd, wrong}, false, false},
+        {"dialog closed", MODE_VVEDEN, false, true, std::nullopt, TTakeOut::WRONG_CODE, {ask, pwd, wrong}, false,
+            false},
         {"wrong code", MODE_VVEDEN, false, true, "1234", TTakeOut::WRONG_CODE, {ask, pwd, wrong}, false, false},
         {"wrapping code", MODE_GOTOV, false, true, "71821", TTakeOut::WRONG_CODE, {ask, pwd, wrong}, false, false},
         {"right code", MODE_VVEDEN, false, true, "6285", TTakeOut::QUEUED, {ask, pwd}, true, true},
@@ -255,9 +271,9 @@ TEST_F(AccessCode, ExtendedModeSwitching)
         {"off asks nothing", true, std::nullopt, false, {}},
         {"on with the code", false, "6285", true, {"password Неавторизованный пользователь"}},
         {"wrong code", false, "6286", false,
-         {"password Неавторизованный пользователь", "message Введён неправильный пароль"}},
+            {"password Неавторизованный пользователь", "message Введён неправильный пароль"}},
         {"closed dialog", false, std::nullopt, false,
-         {"password Неавторизованный пользователь", "message Введён неправильный пароль"}},
+            {"password Неавторизованный пользователь", "message Введён неправильный пароль"}},
     };
     for (const Case& c : cases) {
         FakeUi fake;

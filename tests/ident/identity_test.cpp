@@ -11,7 +11,10 @@ struct FakePrompt {
     QList<TPrompt> asked;
     TAskText ask()
     {
-        return [this](const TPrompt& p) { asked << p; return answer; };
+        return [this](const TPrompt& p) {
+            asked << p;
+            return answer;
+        };
     }
 };
 
@@ -36,22 +39,17 @@ TEST(InfoFromContext, FillsTheTerminalFields)
     };
     const QString noName = "Неавторизованный пользователь";
     const Case cases[] = {
-        {"known user and serial", "Иванов", "A-17", std::nullopt, 25, RU,
-         "Иванов", "A-17", "A-17", "2,5", false, {}},
-        {"point separator", "Иванов", "A-17", std::nullopt, 25, QLocale::c(),
-         "Иванов", "A-17", "A-17", "2.5", false, {}},
-        {"names are trimmed", "  Иванов ", " 042 ", std::nullopt, 0, RU,
-         "Иванов", " 042 ", "042", "0,0", false, {}},
-        {"blank user", "   ", "1", std::nullopt, 255, QLocale::c(),
-         noName, "1", "1", "25.5", false, {}},
-        {"no serial, cancelled", "", "", std::nullopt, 10, RU,
-         noName, "serial_number", "serial_number", "1,0", true, {}},
-        {"no serial, answered", "Петров", "", " 9 ", 10, RU,
-         "Петров", " 9 ", "9", "1,0", true, {}},
-        {"no serial, left empty", "Петров", "", "", 10, RU,
-         "Петров", "", "", "1,0", true, {"Не задан серийный номер"}},
-        {"blank serial is not asked again", "Петров", "  ", std::nullopt, 10, RU,
-         "Петров", "  ", "", "1,0", false, {"Не задан серийный номер"}},
+        {"known user and serial", "Иванов", "A-17", std::nullopt, 25, RU, "Иванов", "A-17", "A-17", "2,5", false, {}},
+        {"point separator", "Иванов", "A-17", std::nullopt, 25, QLocale::c(), "Иванов", "A-17", "A-17", "2.5", false,
+            {}},
+        {"names are trimmed", "  Иванов ", " 042 ", std::nullopt, 0, RU, "Иванов", " 042 ", "042", "0,0", false, {}},
+        {"blank user", "   ", "1", std::nullopt, 255, QLocale::c(), noName, "1", "1", "25.5", false, {}},
+        {"no serial, cancelled", "", "", std::nullopt, 10, RU, noName, "serial_number", "serial_number", "1,0", true,
+            {}},
+        {"no serial, answered", "Петров", "", " 9 ", 10, RU, "Петров", " 9 ", "9", "1,0", true, {}},
+        {"no serial, left empty", "Петров", "", "", 10, RU, "Петров", "", "", "1,0", true, {"Не задан серийный номер"}},
+        {"blank serial is not asked again", "Петров", "  ", std::nullopt, 10, RU, "Петров", "  ", "", "1,0", false,
+            {"Не задан серийный номер"}},
     };
     for (const Case& c : cases) {
         TInfo info;
@@ -63,8 +61,8 @@ TEST(InfoFromContext, FillsTheTerminalFields)
         FakePrompt prompt;
         prompt.answer = c.answer;
         QStringList messages;
-        INFO_FROM_CONTEXT(info, serial, c.userName, ctx, c.locale, prompt.ask(),
-                          [&](const QString& m) { messages << m; });
+        INFO_FROM_CONTEXT(
+            info, serial, c.userName, ctx, c.locale, prompt.ask(), [&](const QString& m) { messages << m; });
         EXPECT_EQ(info.USER.text(), c.user) << c.name;
         EXPECT_EQ(serial, c.serialAfter) << c.name;
         EXPECT_EQ(info.DEVNUM.text(), c.devnum) << c.name;
@@ -77,8 +75,7 @@ TEST(InfoFromContext, FillsTheTerminalFields)
         ASSERT_EQ(prompt.asked.size(), c.asked ? 1 : 0) << c.name;
         if (c.asked) {
             // Titled with the passport's user, proposing "serial_number".
-            EXPECT_EQ(prompt.asked[0], (TPrompt{c.user, "Введите серийный номер", "serial_number"}))
-                << c.name;
+            EXPECT_EQ(prompt.asked[0], (TPrompt{c.user, "Введите серийный номер", "serial_number"})) << c.name;
         }
     }
 }
@@ -89,11 +86,11 @@ TEST(IdentityPrompts, TitlesQuestionsAndProposals)
     info.USER.setText("Иванов И.И.");
     info.DEVNUM.setText("0815");
     EXPECT_EQ(userNamePrompt("ivanov", info),
-              (TPrompt{"Изменение имени пользователя : ivanov", "Введите имя пользователя", "Иванов И.И."}));
+        (TPrompt{"Изменение имени пользователя : ivanov", "Введите имя пользователя", "Иванов И.И."}));
     EXPECT_EQ(serialNumberPrompt("0815 ", info),
-              (TPrompt{"Изменение серийного номера : 0815 ", "Введите серийный номер", "0815"}));
+        (TPrompt{"Изменение серийного номера : 0815 ", "Введите серийный номер", "0815"}));
     EXPECT_EQ(firstConnectionSerialPrompt("ivanov", info),
-              (TPrompt{"Пользователь ivanov", "Введите серийный номер", "0815"}));
+        (TPrompt{"Пользователь ivanov", "Введите серийный номер", "0815"}));
     // The first letter is a Latin C, as the program has always shown it.
     EXPECT_EQ(saveEverythingTitle("0815"), QString::fromUtf8("C\u0435рийный номер : 0815"));
     EXPECT_EQ(saveEverythingTitle("x").at(0), QLatin1Char('C'));
@@ -122,15 +119,20 @@ TEST(IdentityPrompts, AnswersGoToTheRunAsTypedAndToThePassportTrimmed)
     EXPECT_EQ(serial, "\t77 ");
     EXPECT_EQ(info.DEVNUM.text(), "77");
 
-    const struct { const char* serial; bool ask; } first[] = {
-        {"", true}, {"   ", true}, {"1", false}, {" 1 ", false}};
+    const struct {
+        const char* serial;
+        bool ask;
+    } first[] = {{"", true}, {"   ", true}, {"1", false}, {" 1 ", false}};
     for (const auto& c : first)
         EXPECT_EQ(needsFirstConnectionSerial(c.serial), c.ask) << "'" << c.serial << "'";
 }
 
 TEST(SanitizePathPart, KeepsTextsInsideTheirFolder)
 {
-    struct Case { QString in; QString out; };
+    struct Case {
+        QString in;
+        QString out;
+    };
     const Case cases[] = {
         {"", ""},
         {"A-1234", "A-1234"},

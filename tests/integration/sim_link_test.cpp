@@ -23,7 +23,8 @@ namespace {
 struct SimOverTcp : ::testing::Test, LinkDriver {
     TSimTcpServer server{sim};
 
-    SimOverTcp() {
+    SimOverTcp()
+    {
         QString why;
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0, &why)) << why.toStdString();
         link.SETMODE_IO(IOTCP);
@@ -36,14 +37,15 @@ struct SimOverTcp : ::testing::Test, LinkDriver {
 };
 
 // The rack kind an interface-block identifier addresses.
-uint8_t kindOf(const QString& id) {
+uint8_t kindOf(const QString& id)
+{
     if (id.contains(QStringLiteral("_boi")))
         return I_BOI;
     const struct {
         const char* suffix;
         uint8_t tip;
     } kinds[] = {{"_in16", I_VH16}, {"_out16", I_VIH16}, {"_in", I_VH}, {"_out", I_VIH}, {"_sign", I_SIGN},
-                 {"_sdh", I_SDH}, {"_ta_ats", I_AUTS}, {"_mmo", I_MMO}};
+        {"_sdh", I_SDH}, {"_ta_ats", I_AUTS}, {"_mmo", I_MMO}};
     for (const auto& k : kinds)
         if (id.endsWith(QLatin1String(k.suffix)))
             return k.tip;
@@ -51,7 +53,8 @@ uint8_t kindOf(const QString& id) {
 }
 
 // The values a computed identifier needs, for a whole-catalogue run.
-TReqArgs argsFor(const TReqDef& d) {
+TReqArgs argsFor(const TReqDef& d)
+{
     TReqArgs a;
     const QString id = QString::fromLatin1(d.ID);
     if (d.RULE == TStationRule::RACK_SLOT)
@@ -66,15 +69,16 @@ TReqArgs argsFor(const TReqDef& d) {
         a.COUNT = d.COUNT_BYTE;
     if (d.ARGS & ARG_START)
         a.START = d.CODE_FUNC == READ_DATA_HOST_EVENT_BUF ? 1
-                  : id == QStringLiteral("rdDsp_boi") ? DSP_BOI_RETR
-                  : id == QStringLiteral("rdDataDsp") ? DSP_GIST_1
-                                                       : 0xD000;
+            : id == QStringLiteral("rdDsp_boi")           ? DSP_BOI_RETR
+            : id == QStringLiteral("rdDataDsp")           ? DSP_GIST_1
+                                                          : 0xD000;
     return a;
 }
 
 // What a write sends so that the terminal takes it: the block it holds
 // (checksum word and all), a valid clock, a command.
-QByteArray payloadFor(const TReqDef& d, const TReqArgs& a, const TSimTerminal& sim) {
+QByteArray payloadFor(const TReqDef& d, const TReqArgs& a, const TSimTerminal& sim)
+{
     TReq_mb req;
     SET_REQ_BY_ID(req, QString::fromLatin1(d.ID), a);
     switch (d.CODE_FUNC) {
@@ -103,7 +107,8 @@ QByteArray payloadFor(const TReqDef& d, const TReqArgs& a, const TSimTerminal& s
 // Every identifier of the catalogue, once, with the values it needs; each
 // must be answered (reads with the count asked, writes confirmed) without a
 // receive error or a silence in the exchange log.
-void serveWholeCatalogue(LinkDriver& d) {
+void serveWholeCatalogue(LinkDriver& d)
+{
     int served = 0, expected = 0;
     for (const TReqDef& def : REQ_CATALOGUE()) {
         ++expected;
@@ -133,12 +138,14 @@ void serveWholeCatalogue(LinkDriver& d) {
 
 } // namespace
 
-TEST_F(SimOverTcp, TheWholeCatalogueIsServedWithoutAReceiveError) {
+TEST_F(SimOverTcp, TheWholeCatalogueIsServedWithoutAReceiveError)
+{
     serveWholeCatalogue(*this);
     EXPECT_EQ(server.connections(), 1);
 }
 
-TEST_F(SimOverTcp, AnswersInSmallPiecesAreAssembled) {
+TEST_F(SimOverTcp, AnswersInSmallPiecesAreAssembled)
+{
     TSimFaults f;
     f.CHUNK_SIZE = 3;
     sim.setFaults(f);
@@ -156,7 +163,8 @@ TEST_F(SimOverTcp, AnswersInSmallPiecesAreAssembled) {
     EXPECT_GT(link.GETSTRLIST().filter(QStringLiteral("Ожидание приема ответного кадра")).size(), 7);
 }
 
-TEST_F(SimOverTcp, ADroppedConnectionIsReportedAndAReconnectRecovers) {
+TEST_F(SimOverTcp, ADroppedConnectionIsReportedAndAReconnectRecovers)
+{
     TSimFaults f;
     f.DROP_AFTER = 3;
     sim.setFaults(f);
@@ -173,7 +181,8 @@ TEST_F(SimOverTcp, ADroppedConnectionIsReportedAndAReconnectRecovers) {
     EXPECT_EQ(server.connections(), 2);
 }
 
-TEST_F(SimOverTcp, OversizeAndStrayBytesOnTheWire) {
+TEST_F(SimOverTcp, OversizeAndStrayBytesOnTheWire)
+{
     TSimFaults f;
     f.STRAY_BYTES = 2;
     sim.setFaults(f);
@@ -192,7 +201,8 @@ TEST_F(SimOverTcp, OversizeAndStrayBytesOnTheWire) {
     EXPECT_EQ(logCount(RECEIVE_ERROR), 1);
 }
 
-TEST(SimOverPty, TheBlockingSerialModeIsServed) {
+TEST(SimOverPty, TheBlockingSerialModeIsServed)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString linkPath = dir.filePath(QStringLiteral("ttySIM0"));
@@ -240,7 +250,8 @@ TEST(SimOverPty, TheBlockingSerialModeIsServed) {
 
 // The same line through the event-driven serial port: its worker threads
 // hand the bytes to this thread, where the link assembles them.
-TEST(SimOverPty, TheEventDrivenModeIsServed) {
+TEST(SimOverPty, TheEventDrivenModeIsServed)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     LinkDriver d;
@@ -277,16 +288,18 @@ namespace {
 
 // The program in the build folder: LARGON_BUILD_DIR, or the folder above this
 // test binary's (build/tests/).
-QString simProgram() {
+QString simProgram()
+{
     const QByteArray env = qgetenv("LARGON_BUILD_DIR");
-    const QString dir = env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..")
-                                      : QString::fromLocal8Bit(env);
+    const QString dir =
+        env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : QString::fromLocal8Bit(env);
     return dir + QStringLiteral("/tools/simulator/largon-sim");
 }
 
 } // namespace
 
-TEST(SimProgram, HelpDocumentsEveryOption) {
+TEST(SimProgram, HelpDocumentsEveryOption)
+{
     const QString program = simProgram();
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "largon-sim is not built: " << program.toStdString();
@@ -295,15 +308,15 @@ TEST(SimProgram, HelpDocumentsEveryOption) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-    for (const char* option : {"--tcp", "--no-tcp", "--pty", "--state", "--dump", "--event-period",
-                               "--silence-every", "--silence ", "--bad-crc-every", "--oversize-every",
-                               "--oversize-extra", "--stray", "--chunk ", "--chunk-delay", "--drop-after",
-                               "--quiet"})
+    for (const char* option : {"--tcp", "--no-tcp", "--pty", "--state", "--dump", "--event-period", "--silence-every",
+             "--silence ", "--bad-crc-every", "--oversize-every", "--oversize-extra", "--stray", "--chunk ",
+             "--chunk-delay", "--drop-after", "--quiet"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QStringLiteral("wrong checksum"))); // what happens to a refused write
 }
 
-TEST(SimProgram, DumpsItsStateAndRemovesItsLinkOnTerminate) {
+TEST(SimProgram, DumpsItsStateAndRemovesItsLinkOnTerminate)
+{
     const QString program = simProgram();
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "largon-sim is not built: " << program.toStdString();
@@ -331,4 +344,3 @@ TEST(SimProgram, DumpsItsStateAndRemovesItsLinkOnTerminate) {
     EXPECT_TRUE(state.contains(QStringLiteral("stations")));
     EXPECT_TRUE(state.contains(QStringLiteral("journal")));
 }
-

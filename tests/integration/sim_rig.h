@@ -19,7 +19,8 @@ struct TExchangeResult {
 };
 
 // 3 March 2025 12:00:00.000 on the terminal's clock.
-inline qint64 simBaseTime() {
+inline qint64 simBaseTime()
+{
     return QDateTime(QDate(2025, 3, 3), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
@@ -32,14 +33,16 @@ public:
     QStringList simLog;
     std::function<void()> pump = [] {};
 
-    LinkDriver() {
+    LinkDriver()
+    {
         sim.setLog([this](const QString& s) { simLog << s; });
         link.SETMODEBYTEADDRESS(2);
         link.SETMODEBYTECOUNT(2);
     }
 
     // Ticks until the queue is empty (at most maxTicks); false when it never emptied.
-    bool drain(int maxTicks = 2000) {
+    bool drain(int maxTicks = 2000)
+    {
         for (int i = 0; i < maxTicks; ++i) {
             if (link.NUM_REQ() == 0)
                 return true;
@@ -51,7 +54,8 @@ public:
 
     // Queues the identifier (a write sends `payload`, padded with zeros) and
     // serves it to the end.
-    TExchangeResult run(const QString& id, const TReqArgs& args = {}, const QByteArray& payload = {}) {
+    TExchangeResult run(const QString& id, const TReqArgs& args = {}, const QByteArray& payload = {})
+    {
         TExchangeResult r;
         if (!SET_REQ_BY_ID(req, id, args)) {
             ADD_FAILURE() << "the catalogue refused " << id.toStdString();
@@ -81,7 +85,8 @@ public:
     }
 
     // Lines of the exchange log holding the text.
-    int logCount(const QString& text) const {
+    int logCount(const QString& text) const
+    {
         int n = 0;
         for (const QString& l : link.GETSTRLIST())
             n += l.contains(text) ? 1 : 0;

@@ -12,14 +12,16 @@ namespace {
 struct SimTerminal : ::testing::Test, LinkDriver {
     TScriptedTransport line;
 
-    SimTerminal() {
+    SimTerminal()
+    {
         line.setResponder([this](const QByteArray& f) { return sim.handleFrame(f); });
         link.SET_TRANSPORT_OVERRIDE(&line);
     }
 };
 
 // The block with its checksum word at ksAt made right (or wrong).
-QByteArray withKs(QByteArray b, int ksAt, bool right = true) {
+QByteArray withKs(QByteArray b, int ksAt, bool right = true)
+{
     uint16_t s = KSUM(size_t(ksAt + 2), reinterpret_cast<const uint8_t*>(b.constData()));
     if (!right)
         s = uint16_t(s + 1);
@@ -28,12 +30,14 @@ QByteArray withKs(QByteArray b, int ksAt, bool right = true) {
     return b;
 }
 
-bool ksRight(const QByteArray& b, int ksAt) {
+bool ksRight(const QByteArray& b, int ksAt)
+{
     return withKs(b, ksAt) == b;
 }
 
 // A request frame built by hand (for what the link would never send).
-QByteArray requestFrame(uint8_t st, uint8_t fn, uint16_t start, uint16_t count, const QByteArray& data = {}) {
+QByteArray requestFrame(uint8_t st, uint8_t fn, uint16_t start, uint16_t count, const QByteArray& data = {})
+{
     QByteArray f;
     f.append(char(st)).append(char(fn)).append(char(start >> 8)).append(char(start & 0xFF));
     f.append(char(count >> 8)).append(char(count & 0xFF)).append(data);
@@ -43,7 +47,8 @@ QByteArray requestFrame(uint8_t st, uint8_t fn, uint16_t start, uint16_t count, 
 
 } // namespace
 
-TEST_F(SimTerminal, ReadsAnswerTheCountAsked) {
+TEST_F(SimTerminal, ReadsAnswerTheCountAsked)
+{
     struct Case {
         const char* id;
         TReqArgs args;
@@ -79,7 +84,8 @@ TEST_F(SimTerminal, ReadsAnswerTheCountAsked) {
     EXPECT_EQ(uint8_t(run("rdVerPui").data.at(0)), 52); // from 5.0 on the context is 80 bytes
 }
 
-TEST_F(SimTerminal, TheRackIsCoherent) {
+TEST_F(SimTerminal, TheRackIsCoherent)
+{
     const QByteArray formulars = run("rdFormular").data;
     TParam cfg;
     const QByteArray param = run("rdParam").data;
@@ -96,16 +102,38 @@ TEST_F(SimTerminal, TheRackIsCoherent) {
     EXPECT_EQ(uint8_t(run("rdContext_in16", {.SLOT = 2}).data.at(0)), I_VH16);
 }
 
-TEST_F(SimTerminal, EveryParameterBlockCarriesAValidChecksum) {
+TEST_F(SimTerminal, EveryParameterBlockCarriesAValidChecksum)
+{
     struct Case {
         uint8_t station, block;
         int ksAt;
     };
     const Case cases[] = {
-        {2, 16, 39}, {2, 2, 12}, {2, 17, 38}, {2, 20, 142}, {2, 21, 40}, {2, 22, 16}, {2, 23, 107},
-        {2, 24, 40}, {2, 25, 16}, {2, 32, 7}, {2, 33, 7}, {1, 0, 15}, {3, 16, 20}, {3, 31, 10},
-        {3, 32, 12}, {32, 0, 30}, {33, 0, 30}, {34, 0, 34}, {36, 0, 126}, {36, 1, 126}, {37, 0, 22},
-        {39, 0, 5}, {16, 0, 7}, {17, 0, 7}, {18, 0, 12},
+        {2, 16, 39},
+        {2, 2, 12},
+        {2, 17, 38},
+        {2, 20, 142},
+        {2, 21, 40},
+        {2, 22, 16},
+        {2, 23, 107},
+        {2, 24, 40},
+        {2, 25, 16},
+        {2, 32, 7},
+        {2, 33, 7},
+        {1, 0, 15},
+        {3, 16, 20},
+        {3, 31, 10},
+        {3, 32, 12},
+        {32, 0, 30},
+        {33, 0, 30},
+        {34, 0, 34},
+        {36, 0, 126},
+        {36, 1, 126},
+        {37, 0, 22},
+        {39, 0, 5},
+        {16, 0, 7},
+        {17, 0, 7},
+        {18, 0, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.station) << "/" << int(c.block));
@@ -115,7 +143,8 @@ TEST_F(SimTerminal, EveryParameterBlockCarriesAValidChecksum) {
     }
 }
 
-TEST_F(SimTerminal, WrittenBlocksAreReadBackAndWrongChecksumsRefused) {
+TEST_F(SimTerminal, WrittenBlocksAreReadBackAndWrongChecksumsRefused)
+{
     struct Case {
         const char* write;
         const char* read;
@@ -156,7 +185,8 @@ TEST_F(SimTerminal, WrittenBlocksAreReadBackAndWrongChecksumsRefused) {
     }
 }
 
-TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage) {
+TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage)
+{
     // Voice transmitter block: 128 bytes to page 0, 20 to page 1.
     QByteArray tch = sim.block(2, 20);
     for (int i = 0; i < 142; ++i)
@@ -164,7 +194,8 @@ TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage) {
     tch = withKs(tch, 142);
     for (const TPage& p : PLAN_PAGED_WRITE(PAGED_TCH_PRD, 148))
         EXPECT_TRUE(run("wrParamTchPrd", {.PAGE = EEPROM_PAGE(p.START), .COUNT = p.COUNT},
-                        tch.mid(EEPROM_PAGE(p.START) * 128, p.COUNT)).ticket);
+            tch.mid(EEPROM_PAGE(p.START) * 128, p.COUNT))
+                        .ticket);
     EXPECT_EQ(sim.block(2, 20), tch);
 
     // Routing table of 200 bytes: length word, table, checksum, in two pages.
@@ -174,7 +205,8 @@ TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage) {
     const QByteArray image = ROUTER_WRITE_IMAGE(table);
     for (const TPage& p : PLAN_PAGED_WRITE(PAGED_ROUTER, int(image.size())))
         EXPECT_TRUE(run("wrRouter", {.PAGE = EEPROM_PAGE(p.START), .COUNT = p.COUNT},
-                        image.mid(EEPROM_PAGE(p.START) * 128, p.COUNT)).ticket);
+            image.mid(EEPROM_PAGE(p.START) * 128, p.COUNT))
+                        .ticket);
     EXPECT_EQ(sim.block(2, 29), table);
 
     // Read back with the paged read rule until a page comes back short.
@@ -196,7 +228,8 @@ TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage) {
     EXPECT_EQ(sim.block(2, 29), table);
 }
 
-TEST_F(SimTerminal, ModeCommandsFollowTheServiceMask) {
+TEST_F(SimTerminal, ModeCommandsFollowTheServiceMask)
+{
     struct Case {
         const char* id;
         uint8_t mask;
@@ -227,7 +260,8 @@ TEST_F(SimTerminal, ModeCommandsFollowTheServiceMask) {
     EXPECT_EQ(sim.modes()[4], MODE_VVEDEN);
 }
 
-TEST_F(SimTerminal, ClockTicksAndIsSet) {
+TEST_F(SimTerminal, ClockTicksAndIsSet)
+{
     TClock c;
     c.load(reinterpret_cast<const uint8_t*>(run("rdContext").data.constData()) + 2);
     EXPECT_EQ(c, (TClock{0, 0, 0, 12, 3, 3, 25}));
@@ -249,7 +283,8 @@ TEST_F(SimTerminal, ClockTicksAndIsSet) {
     EXPECT_EQ(sim.clock(), (TClock{250, 0, 0, 0, 1, 1, 27}));
 }
 
-TEST_F(SimTerminal, JournalDecodesAsTheTerminalKeptIt) {
+TEST_F(SimTerminal, JournalDecodesAsTheTerminalKeptIt)
+{
     TEventStore store;
     TEventDecoder decoder(store);
     // Reads packets as the event window does: a full packet asks the next one at once.
@@ -289,10 +324,10 @@ TEST_F(SimTerminal, JournalDecodesAsTheTerminalKeptIt) {
         EXPECT_EQ(e.TIP, kept[i].TIP);
         EXPECT_EQ(e.CODE, kept[i].CODE);
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(kept[i].TIME_MS, QTimeZone::utc());
-        EXPECT_EQ(e.CLOCK, (TClock{uint16_t(t.time().msec()), uint8_t(t.time().second()),
-                                   uint8_t(t.time().minute()), uint8_t(t.time().hour()),
-                                   uint8_t(t.date().day()), uint8_t(t.date().month()),
-                                   uint8_t(t.date().year() - 2000)}));
+        EXPECT_EQ(e.CLOCK,
+            (TClock{uint16_t(t.time().msec()), uint8_t(t.time().second()), uint8_t(t.time().minute()),
+                uint8_t(t.time().hour()), uint8_t(t.date().day()), uint8_t(t.date().month()),
+                uint8_t(t.date().year() - 2000)}));
     }
     for (int i = 0, at = 0; i < int(kept.size()); ++i) { // walk the wire: which entries carry a clock
         const uint8_t flags = uint8_t(sim.journalBytes()[at + 1]);
@@ -314,7 +349,8 @@ TEST_F(SimTerminal, JournalDecodesAsTheTerminalKeptIt) {
     EXPECT_GE(packets, 3);
 }
 
-TEST_F(SimTerminal, EmptySlotsStaySilent) {
+TEST_F(SimTerminal, EmptySlotsStaySilent)
+{
     EXPECT_TRUE(run("rdContext_mmo", {.SLOT = 3}).failed);
     EXPECT_EQ(logCount(NO_ANSWER + QStringLiteral(" № 35")), 1);
     sim.setSlot(3, I_MMO);
@@ -326,7 +362,8 @@ TEST_F(SimTerminal, EmptySlotsStaySilent) {
     EXPECT_TRUE(run("rdContext_mmo", {.SLOT = 3}).failed);
 }
 
-TEST_F(SimTerminal, InjectedFaultsAreRepeatedOrReported) {
+TEST_F(SimTerminal, InjectedFaultsAreRepeatedOrReported)
+{
     struct Case {
         const char* name;
         TSimFaults faults;
@@ -337,9 +374,9 @@ TEST_F(SimTerminal, InjectedFaultsAreRepeatedOrReported) {
     const Case cases[] = {
         {"every 2nd request silent", {.SILENCE_EVERY = 2}, true, "Ожидание приема ответного кадра", 0},
         {"one request always silent", {.SILENCE_REQ = TSimRequestKey{2, 74, 16}}, false,
-         "***  Нет ответа от станции № 2 ***", 0},
+            "***  Нет ответа от станции № 2 ***", 0},
         {"every 2nd answer with a bad checksum", {.BAD_CRC_EVERY = 2}, true,
-         "!!!  Ошибка приема: < Неверная контрольная сумма >", 0},
+            "!!!  Ошибка приема: < Неверная контрольная сумма >", 0},
         {"stray bytes before answers", {.STRAY_BYTES = 3}, true, nullptr, 0},
         {"oversize answers", {.OVERSIZE_EVERY = 1, .OVERSIZE_EXTRA = 16}, true, nullptr, 16},
     };
@@ -365,7 +402,8 @@ TEST_F(SimTerminal, InjectedFaultsAreRepeatedOrReported) {
     }
 }
 
-TEST(SimFrames, AssemblerCutsFramesOutOfAStream) {
+TEST(SimFrames, AssemblerCutsFramesOutOfAStream)
+{
     const QByteArray read = requestFrame(2, 73, 0, 80);
     const QByteArray write = requestFrame(2, 77, 0, 3, QByteArray("\xFE\x0D\x1F", 3));
     QByteArray bad = requestFrame(1, 73, 4352, 81);
@@ -381,7 +419,8 @@ TEST(SimFrames, AssemblerCutsFramesOutOfAStream) {
     EXPECT_EQ(a.dropped(), 2 + bad.size());
 }
 
-TEST(SimFrames, MalformedRequestsGetNoAnswer) {
+TEST(SimFrames, MalformedRequestsGetNoAnswer)
+{
     TSimTerminal sim([] { return simBaseTime(); });
     QByteArray badCrc = requestFrame(2, 73, 0, 40);
     badCrc[6] = char(badCrc[6] ^ 1);
@@ -397,7 +436,8 @@ TEST(SimFrames, MalformedRequestsGetNoAnswer) {
 
 // The amplifier's coefficients use functions above 127 (read 146/147, write
 // 144/145): the answer echoes the function code unchanged.
-TEST(SimFrames, AmplifierCoefficientsAreKept) {
+TEST(SimFrames, AmplifierCoefficientsAreKept)
+{
     TSimTerminal sim([] { return simBaseTime(); });
     const QByteArray coef("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
     EXPECT_EQ(sim.handleFrame(requestFrame(16, 144, 0, 8, coef)), ANSWER_FRAME(16, 144, {}));
@@ -406,7 +446,8 @@ TEST(SimFrames, AmplifierCoefficientsAreKept) {
     EXPECT_TRUE(sim.handleFrame(requestFrame(17, 146, 0, 8)).isEmpty()); // ВЧ2 has none
 }
 
-TEST(SimState, DumpAndLoadRoundTrip) {
+TEST(SimState, DumpAndLoadRoundTrip)
+{
     qint64 now = simBaseTime();
     TSimTerminal a([&now] { return now; }, simBaseTime());
     a.setSlot(3, I_MMO);

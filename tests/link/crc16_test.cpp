@@ -21,14 +21,16 @@ const CrcCase CRC_CASES[] = {
     {{}, 0xFFFF},
 };
 
-TEST(Crc16, KnownValuesByBothTables) {
+TEST(Crc16, KnownValuesByBothTables)
+{
     for (const CrcCase& c : CRC_CASES) {
         EXPECT_EQ(CRC16(c.bytes.data(), c.bytes.size()), c.crc);
         EXPECT_EQ(CRC16_SPLIT(c.bytes.data(), c.bytes.size()), c.crc);
     }
 }
 
-TEST(Crc16, SplitTablesAgreeWithWordTableOnEveryByteAndState) {
+TEST(Crc16, SplitTablesAgreeWithWordTableOnEveryByteAndState)
+{
     std::mt19937 rng(7);
     for (int n = 0; n < 2000; ++n) {
         const uint16_t state = uint16_t(rng());
@@ -37,7 +39,8 @@ TEST(Crc16, SplitTablesAgreeWithWordTableOnEveryByteAndState) {
     }
 }
 
-TEST(Crc16, ComplementedChecksumIsSentHighByteFirst) {
+TEST(Crc16, ComplementedChecksumIsSentHighByteFirst)
+{
     const uint8_t frame[] = {0x01, 0x49, 0x00, 0x00, 0x00, 0x40};
     const uint16_t sent = uint16_t(~CRC16(frame, sizeof frame));
     EXPECT_EQ(sent >> 8, 0x0B);

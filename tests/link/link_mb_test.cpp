@@ -13,7 +13,8 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> v) {
+QByteArray bytes(std::initializer_list<int> v)
+{
     QByteArray b;
     for (int x : v)
         b.append(char(x));
@@ -21,7 +22,8 @@ QByteArray bytes(std::initializer_list<int> v) {
 }
 
 // Appends the complemented CRC, high byte first.
-QByteArray withCrc(QByteArray body) {
+QByteArray withCrc(QByteArray body)
+{
     const uint16_t c = uint16_t(~CRC16(reinterpret_cast<const uint8_t*>(body.constData()), size_t(body.size())));
     body.append(char(c >> 8));
     body.append(char(c & 0xFF));
@@ -29,7 +31,8 @@ QByteArray withCrc(QByteArray body) {
 }
 
 // An answer with a two-byte length field.
-QByteArray answer(uint8_t station, uint8_t func, const QByteArray& data) {
+QByteArray answer(uint8_t station, uint8_t func, const QByteArray& data)
+{
     QByteArray b;
     b.append(char(station));
     b.append(char(func));
@@ -38,7 +41,8 @@ QByteArray answer(uint8_t station, uint8_t func, const QByteArray& data) {
     return withCrc(b + data);
 }
 
-QByteArray patterned(int n) {
+QByteArray patterned(int n)
+{
     QByteArray d(n, '\0');
     for (int i = 0; i < n; ++i)
         d[i] = char((i * 7 + 3) & 0xFF);
@@ -49,7 +53,8 @@ const QString TIME = QStringLiteral("[  time :  9:5:7.42  ]");
 
 class LinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         link.SET_TRANSPORT_OVERRIDE(&wire);
         link.SETMODEBYTEADDRESS(2);
         link.SETMODEBYTECOUNT(2);
@@ -67,7 +72,8 @@ protected:
         link.OnTicket = [this] { ++tickets; };
     }
 
-    TRequest_bus read(const QString& id, uint8_t station = 1, uint8_t func = 73, int repeats = 2, int wait = 2) {
+    TRequest_bus read(const QString& id, uint8_t station = 1, uint8_t func = 73, int repeats = 2, int wait = 2)
+    {
         TRequest_bus r;
         r.ID = id;
         r.MODE = moRead;
@@ -81,13 +87,15 @@ protected:
         return r;
     }
 
-    void tick(int n = 1) {
+    void tick(int n = 1)
+    {
         for (int i = 0; i < n; ++i)
             link.OPERATE_MODBUS();
     }
 
     // Ticks until something was answered, at most `limit` ticks; returns the ticks used.
-    int tickUntilAnswered(size_t count = 1, int limit = 50) {
+    int tickUntilAnswered(size_t count = 1, int limit = 50)
+    {
         int t = 0;
         while (answered.size() < count && t < limit) {
             link.OPERATE_MODBUS();
@@ -108,7 +116,8 @@ protected:
 
 // ---------------------------------------------------------------- framing
 
-TEST_F(LinkTest, WorkedExampleFrameAndAnswer) {
+TEST_F(LinkTest, WorkedExampleFrameAndAnswer)
+{
     link.WRITE_REQ(read("rdHostRam"));
     tick();
     ASSERT_EQ(wire.sent().size(), 1u);
@@ -134,9 +143,10 @@ TEST_F(LinkTest, WorkedExampleFrameAndAnswer) {
     EXPECT_EQ(link.LENGTH_DATA_PRM(), 2);
     EXPECT_EQ(link.STATE_LINK(), LINK_OK);
     EXPECT_GE(logIndex(QStringLiteral("__________________  Успешный прием кадра _____________________")), 0);
-    EXPECT_GE(logIndex(TIME + QStringLiteral("   Прием:   ( Идент. № rdHostRam,  станция № 1,  код функции 49h,"
-                                             "    адрес обращения 0000h,    кол-во байт 2,    важность 2 )")),
-              0);
+    EXPECT_GE(logIndex(TIME +
+                  QStringLiteral("   Прием:   ( Идент. № rdHostRam,  станция № 1,  код функции 49h,"
+                                 "    адрес обращения 0000h,    кол-во байт 2,    важность 2 )")),
+        0);
     EXPECT_GE(logIndex(QStringLiteral("01h  49h  00h  02h  11h  22h  72h  0Eh  ")), 0);
 }
 
@@ -158,7 +168,8 @@ const HeaderCase HEADER_CASES[] = {
     {2, 2, {0x12, 0x34, 0x00, 0x56}},
 };
 
-TEST_F(LinkTest, HeaderLayoutForEveryAddressAndCountWidth) {
+TEST_F(LinkTest, HeaderLayoutForEveryAddressAndCountWidth)
+{
     for (const HeaderCase& c : HEADER_CASES) {
         SCOPED_TRACE(testing::Message() << int(c.addressBytes) << "/" << int(c.countBytes));
         link.CLEARREQ();
@@ -179,7 +190,8 @@ TEST_F(LinkTest, HeaderLayoutForEveryAddressAndCountWidth) {
     }
 }
 
-TEST_F(LinkTest, WriteDataGoesAfterTheHeader) {
+TEST_F(LinkTest, WriteDataGoesAfterTheHeader)
+{
     TRequest_bus w = read("wrRam", 2, 67);
     w.MODE = moWrite;
     w.BEG_ADRESS = 0x10;
@@ -194,9 +206,10 @@ TEST_F(LinkTest, WriteDataGoesAfterTheHeader) {
     tick();
     ASSERT_EQ(wire.sent().size(), 1u);
     EXPECT_EQ(wire.sent()[0], withCrc(bytes({0x02, 0x43, 0x00, 0x10, 0x00, 0x04, 0xAA, 0xBB, 0x34, 0x12})));
-    EXPECT_GE(logIndex(TIME + QStringLiteral("    Передача:   ( Идент. № wrRam,  станция № 2,  код функции 43h,"
-                                             "    адрес обращения 0010h,    кол-во байт 4,    важность 2 )")),
-              0);
+    EXPECT_GE(logIndex(TIME +
+                  QStringLiteral("    Передача:   ( Идент. № wrRam,  станция № 2,  код функции 43h,"
+                                 "    адрес обращения 0010h,    кол-во байт 4,    важность 2 )")),
+        0);
     tick(2);
     EXPECT_EQ(tickets, 1);
 }
@@ -208,10 +221,15 @@ struct OffsetCase {
 };
 
 const OffsetCase OFFSET_CASES[] = {
-    {73, 2, 4}, {51, 2, 4}, {50, 2, 3}, {10, 2, 3}, {73, 1, 3},
+    {73, 2, 4},
+    {51, 2, 4},
+    {50, 2, 3},
+    {10, 2, 3},
+    {73, 1, 3},
 };
 
-TEST_F(LinkTest, ReadDataOffsetDependsOnFunction) {
+TEST_F(LinkTest, ReadDataOffsetDependsOnFunction)
+{
     for (const OffsetCase& c : OFFSET_CASES) {
         SCOPED_TRACE(int(c.func));
         link.CLEARREQ();
@@ -240,10 +258,15 @@ TEST_F(LinkTest, ReadDataOffsetDependsOnFunction) {
 
 // ---------------------------------------------------------------- receiving
 
-TEST_F(LinkTest, AnswerSplitOverTicksIsAssembled) {
+TEST_F(LinkTest, AnswerSplitOverTicksIsAssembled)
+{
     data = patterned(300);
     const std::vector<std::vector<int>> splits = {
-        {}, {2, 3, 1000}, {4, 1, 1, 1, 1000}, {7, 100, 100, 100}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 1000},
+        {},
+        {2, 3, 1000},
+        {4, 1, 1, 1, 1000},
+        {7, 100, 100, 100},
+        {2, 2, 2, 2, 2, 2, 2, 2, 2, 1000},
     };
     for (const auto& split : splits) {
         link.CLEARREQ();
@@ -261,7 +284,8 @@ TEST_F(LinkTest, AnswerSplitOverTicksIsAssembled) {
     }
 }
 
-TEST_F(LinkTest, StrayBytesBeforeTheAnswerAreSkipped) {
+TEST_F(LinkTest, StrayBytesBeforeTheAnswerAreSkipped)
+{
     const QByteArray prefixes[] = {bytes({0xFF, 0xFE}), bytes({0x00, 0x00, 0x00}), bytes({0x01}), bytes({0x7F, 0x01})};
     for (const QByteArray& prefix : prefixes) {
         link.CLEARREQ();
@@ -288,21 +312,31 @@ struct ReceiveErrorCase {
     QString text;
 };
 
-TEST_F(LinkTest, FaultyAnswerIsLoggedAndSentAgainOnTheNextTick) {
+TEST_F(LinkTest, FaultyAnswerIsLoggedAndSentAgainOnTheNextTick)
+{
     const ReceiveErrorCase cases[] = {
-        {"lone byte", [](const QByteArray& f) { return answer(uint8_t(f[0]), uint8_t(f[1]), bytes({0x11, 0x22})); },
-         {1}, ERRORSTRMODBUS(1)},
-        {"other station", [](const QByteArray& f) { return answer(7, uint8_t(f[1]), bytes({0x11, 0x22})); },
-         {}, QStringLiteral("Неверный сетевой адрес отвечающего устройсва")},
-        {"other function", [](const QByteArray& f) { return answer(uint8_t(f[0]), 0x30, bytes({0x11, 0x22})); },
-         {}, QStringLiteral("Неверный код сетевой функции в ответе")},
+        {"lone byte",
+            [](const QByteArray& f) {
+                return answer(uint8_t(f[0]), uint8_t(f[1]), bytes({0x11, 0x22}));
+            },
+            {1}, ERRORSTRMODBUS(1)},
+        {"other station",
+            [](const QByteArray& f) {
+                return answer(7, uint8_t(f[1]), bytes({0x11, 0x22}));
+            },
+            {}, QStringLiteral("Неверный сетевой адрес отвечающего устройсва")},
+        {"other function",
+            [](const QByteArray& f) {
+                return answer(uint8_t(f[0]), 0x30, bytes({0x11, 0x22}));
+            },
+            {}, QStringLiteral("Неверный код сетевой функции в ответе")},
         {"bad checksum",
-         [](const QByteArray& f) {
-             QByteArray a = answer(uint8_t(f[0]), uint8_t(f[1]), bytes({0x11, 0x22}));
-             a[a.size() - 1] = char(a[a.size() - 1] ^ 0x01);
-             return a;
-         },
-         {}, QStringLiteral("Неверная контрольная сумма")},
+            [](const QByteArray& f) {
+                QByteArray a = answer(uint8_t(f[0]), uint8_t(f[1]), bytes({0x11, 0x22}));
+                a[a.size() - 1] = char(a[a.size() - 1] ^ 0x01);
+                return a;
+            },
+            {}, QStringLiteral("Неверная контрольная сумма")},
     };
     for (const ReceiveErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +361,8 @@ TEST_F(LinkTest, FaultyAnswerIsLoggedAndSentAgainOnTheNextTick) {
     }
 }
 
-TEST_F(LinkTest, BadChecksumLogsTheReceivedFrame) {
+TEST_F(LinkTest, BadChecksumLogsTheReceivedFrame)
+{
     wire.setResponder([](const QByteArray&) { return bytes({0x01, 0x49, 0x00, 0x01, 0x55, 0x00, 0x00}); });
     link.WRITE_REQ(read("ks"));
     tick(2);
@@ -335,13 +370,16 @@ TEST_F(LinkTest, BadChecksumLogsTheReceivedFrame) {
     ASSERT_GE(at, 0);
     const QStringList& log = link.GETSTRLIST();
     ASSERT_GT(log.size(), at + 3);
-    EXPECT_EQ(log[at + 1], TIME + QStringLiteral("   Прием:   ( Идент. № ks,  станция № 1,  код функции 49h,"
-                                                 "    адрес обращения 0000h,    кол-во байт 1,    важность 2 )"));
+    EXPECT_EQ(log[at + 1],
+        TIME +
+            QStringLiteral("   Прием:   ( Идент. № ks,  станция № 1,  код функции 49h,"
+                           "    адрес обращения 0000h,    кол-во байт 1,    важность 2 )"));
     EXPECT_EQ(log[at + 2], QStringLiteral("01h  49h  00h  01h  55h  00h  00h  "));
     EXPECT_EQ(log[at + 3], QString());
 }
 
-TEST_F(LinkTest, AnnouncedLengthMustFitTheReceiveBuffer) {
+TEST_F(LinkTest, AnnouncedLengthMustFitTheReceiveBuffer)
+{
     struct Case {
         int length;
         bool fits;
@@ -364,13 +402,15 @@ TEST_F(LinkTest, AnnouncedLengthMustFitTheReceiveBuffer) {
             EXPECT_EQ(link.LENGTH_DATA_PRM(), 4091);
         } else {
             EXPECT_TRUE(answered.empty());
-            EXPECT_GE(logIndex(QStringLiteral("!!!  Ошибка приема: < Несоответствие длины запрашиваемых и принятых данных >")),
-                      0);
+            EXPECT_GE(logIndex(QStringLiteral(
+                          "!!!  Ошибка приема: < Несоответствие длины запрашиваемых и принятых данных >")),
+                0);
         }
     }
 }
 
-TEST_F(LinkTest, EventDrivenPortBytesAreReceivedWhole) {
+TEST_F(LinkTest, EventDrivenPortBytesAreReceivedWhole)
+{
     link.SET_TRANSPORT_OVERRIDE(nullptr);
     link.SETMODE_IO(IOEVENTS);
     data = patterned(400);
@@ -391,7 +431,8 @@ TEST_F(LinkTest, EventDrivenPortBytesAreReceivedWhole) {
     EXPECT_TRUE(link.S_RSV().isEmpty());
 }
 
-TEST_F(LinkTest, StandardModbusLayoutOnReceive) {
+TEST_F(LinkTest, StandardModbusLayoutOnReceive)
+{
     link.SETMODE_IO(IOSTANDART);
     // Standard answers carry the CRC low byte first and uncomplemented.
     auto standard = [](QByteArray body) {
@@ -436,7 +477,8 @@ TEST_F(LinkTest, StandardModbusLayoutOnReceive) {
 
 // ---------------------------------------------------------------- silence and repeats
 
-TEST_F(LinkTest, SilenceRaisesTheErrorAfterEveryWaitAndRepeat) {
+TEST_F(LinkTest, SilenceRaisesTheErrorAfterEveryWaitAndRepeat)
+{
     struct Case {
         int repeats, wait, errorTick;
     };
@@ -468,7 +510,8 @@ TEST_F(LinkTest, SilenceRaisesTheErrorAfterEveryWaitAndRepeat) {
     }
 }
 
-TEST_F(LinkTest, AgainReportsTheFailureOnTheNextTickAgain) {
+TEST_F(LinkTest, AgainReportsTheFailureOnTheNextTickAgain)
+{
     wire.setSilent(true);
     again = 2;
     link.WRITE_REQ(read("again", 1, 73, 0, 0));
@@ -484,7 +527,8 @@ TEST_F(LinkTest, AgainReportsTheFailureOnTheNextTickAgain) {
 
 // ---------------------------------------------------------------- queue
 
-TEST_F(LinkTest, FullQueueRefusesAndTheRingWraps) {
+TEST_F(LinkTest, FullQueueRefusesAndTheRingWraps)
+{
     for (int i = 0; i < MAX_REQ; ++i)
         ASSERT_TRUE(link.WRITE_REQ(read(QString::number(i))));
     EXPECT_EQ(link.N_REQ_LOAD(), 0);
@@ -497,7 +541,7 @@ TEST_F(LinkTest, FullQueueRefusesAndTheRingWraps) {
     EXPECT_EQ(log.last(), QString());
 
     tickUntilAnswered(1);
-    tick(); // completes the first entry
+    tick();                                   // completes the first entry
     ASSERT_TRUE(link.WRITE_REQ(read("128"))); // stored at index 0
     EXPECT_EQ(link.N_REQ_LOAD(), 1);
     tickUntilAnswered(MAX_REQ + 1, 2000);
@@ -509,7 +553,8 @@ TEST_F(LinkTest, FullQueueRefusesAndTheRingWraps) {
     EXPECT_EQ(link.N_REQ(), 1);
 }
 
-TEST_F(LinkTest, PriorityRepeatRunsTheRefreshedEntryBeforeLaterOnes) {
+TEST_F(LinkTest, PriorityRepeatRunsTheRefreshedEntryBeforeLaterOnes)
+{
     TReq_mb req(&link);
     req.FID = QStringLiteral("rdOsc");
     req.FBEG_ADRESS = 0;
@@ -530,16 +575,18 @@ TEST_F(LinkTest, PriorityRepeatRunsTheRefreshedEntryBeforeLaterOnes) {
     EXPECT_EQ(uint8_t(wire.sent()[0][3]), 0x00);
     EXPECT_EQ(uint8_t(wire.sent()[1][3]), 0x40);
     EXPECT_EQ(uint8_t(wire.sent()[2][1]), 73);
-    const int banner = logIndex(QStringLiteral(
-        "=============================================================== !!!  Приоритетный запрос  !!! "
-        "==========================================================="));
+    const int banner = logIndex(
+        QStringLiteral("=============================================================== !!!  Приоритетный запрос  !!! "
+                       "==========================================================="));
     ASSERT_GE(banner, 0);
     EXPECT_EQ(link.GETSTRLIST()[banner + 1],
-              TIME + QStringLiteral("    Запрос сетевой ШД:  ( Идент. № rdOsc,  станция № 1,  код функции 49h,"
-                                    "    адрес обращения 0040h,    кол-во байт 8,    важность 2 )"));
+        TIME +
+            QStringLiteral("    Запрос сетевой ШД:  ( Идент. № rdOsc,  станция № 1,  код функции 49h,"
+                           "    адрес обращения 0040h,    кол-во байт 8,    важность 2 )"));
 }
 
-TEST_F(LinkTest, WriteCancelledByItsCallbackSendsNothing) {
+TEST_F(LinkTest, WriteCancelledByItsCallbackSendsNothing)
+{
     TRequest_bus w = read("wrCancelled", 2, 67);
     w.MODE = moWrite;
     w.ONEVENT_REQ = [](bool& Ok) { Ok = false; };
@@ -556,7 +603,8 @@ TEST_F(LinkTest, WriteCancelledByItsCallbackSendsNothing) {
     EXPECT_EQ(tickets, 0);
 }
 
-TEST_F(LinkTest, AutoRepeatRequeuesFromTheDescriptor) {
+TEST_F(LinkTest, AutoRepeatRequeuesFromTheDescriptor)
+{
     TReq_mb req(&link);
     req.FID = QStringLiteral("auto");
     req.FAUTO_REPEAT = true;
@@ -571,7 +619,8 @@ TEST_F(LinkTest, AutoRepeatRequeuesFromTheDescriptor) {
     EXPECT_EQ(wire.sent()[2].mid(2, 2), bytes({0x01, 0x02}));
 }
 
-TEST_F(LinkTest, StationZeroIsDroppedUnsent) {
+TEST_F(LinkTest, StationZeroIsDroppedUnsent)
+{
     TRequest_bus zero = read("rdNobody", 0);
     zero.AUTO_REPEAT = true;
     link.WRITE_REQ(zero);
@@ -583,12 +632,14 @@ TEST_F(LinkTest, StationZeroIsDroppedUnsent) {
     EXPECT_EQ(uint8_t(wire.sent()[0][0]), 1);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(link.NUM_REQ(), 0);
-    EXPECT_GE(logIndex(QStringLiteral("!!!  Запрос снят, нулевой адрес станции:  ( Идент. № rdNobody,  станция № 0,"
-                                      "  код функции 49h,    адрес обращения 0000h,    кол-во байт 64,    важность 2 )")),
-              0);
+    EXPECT_GE(
+        logIndex(QStringLiteral("!!!  Запрос снят, нулевой адрес станции:  ( Идент. № rdNobody,  станция № 0,"
+                                "  код функции 49h,    адрес обращения 0000h,    кол-во байт 64,    важность 2 )")),
+        0);
 }
 
-TEST_F(LinkTest, DestroyedDescriptorIsForgottenByQueuedEntries) {
+TEST_F(LinkTest, DestroyedDescriptorIsForgottenByQueuedEntries)
+{
     int calls = 0;
     auto req = std::make_unique<TReq_mb>(&link);
     req->FDATA_REQ = [&](bool&) { ++calls; };
@@ -600,7 +651,8 @@ TEST_F(LinkTest, DestroyedDescriptorIsForgottenByQueuedEntries) {
     EXPECT_EQ(link.NUM_REQ(), 0);
 }
 
-TEST_F(LinkTest, QueueClearedFromACallbackLeavesNoStaleEntry) {
+TEST_F(LinkTest, QueueClearedFromACallbackLeavesNoStaleEntry)
+{
     TRequest_bus r = read("clears");
     r.ONEVENT_REQ = [this](bool& Ok) {
         link.CLEARREQ();
@@ -615,7 +667,8 @@ TEST_F(LinkTest, QueueClearedFromACallbackLeavesNoStaleEntry) {
     EXPECT_EQ(answered, std::vector<QString>{"fresh"});
 }
 
-TEST_F(LinkTest, FaultsInsideTheTickAreReportedNotThrown) {
+TEST_F(LinkTest, FaultsInsideTheTickAreReportedNotThrown)
+{
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -623,18 +676,18 @@ TEST_F(LinkTest, FaultsInsideTheTickAreReportedNotThrown) {
     };
     const Case cases[] = {
         {"callback throws",
-         [this] {
-             TRequest_bus r = read("throws");
-             r.ONEVENT_REQ = [](bool&) { throw std::runtime_error("boom"); };
-             link.WRITE_REQ(r);
-         },
-         QStringLiteral("!!!  Ошибка обмена: < boom >")},
+            [this] {
+                TRequest_bus r = read("throws");
+                r.ONEVENT_REQ = [](bool&) { throw std::runtime_error("boom"); };
+                link.WRITE_REQ(r);
+            },
+            QStringLiteral("!!!  Ошибка обмена: < boom >")},
         {"send fails",
-         [this] {
-             wire.failNextSend(EIO);
-             link.WRITE_REQ(read("sendfails"));
-         },
-         QStringLiteral("!!!  Ошибка обмена: < Code= 5 >")},
+            [this] {
+                wire.failNextSend(EIO);
+                link.WRITE_REQ(read("sendfails"));
+            },
+            QStringLiteral("!!!  Ошибка обмена: < Code= 5 >")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -650,7 +703,8 @@ TEST_F(LinkTest, FaultsInsideTheTickAreReportedNotThrown) {
 
 // ---------------------------------------------------------------- log
 
-TEST_F(LinkTest, LogIsTrimmedToItsLastLinesOnReachingTheBound) {
+TEST_F(LinkTest, LogIsTrimmedToItsLastLinesOnReachingTheBound)
+{
     wire.setSilent(true);
     link.WRITE_REQ(read("long wait", 1, 73, 0, 10000));
     int maxSize = 0;
@@ -669,7 +723,8 @@ TEST_F(LinkTest, LogIsTrimmedToItsLastLinesOnReachingTheBound) {
 
 // ---------------------------------------------------------------- settings and transports
 
-TEST(LinkSettings, SerialIniDefaultsAndRoundTrip) {
+TEST(LinkSettings, SerialIniDefaultsAndRoundTrip)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -697,9 +752,8 @@ TEST(LinkSettings, SerialIniDefaultsAndRoundTrip) {
     QFile f(dir.filePath(QStringLiteral("serial.ini")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
-    for (const char* line : {"[serial]", "portname=ttyS3", "Baud=57600", "parity=N", "hardwarefl=1",
-                             "softwarefl=0", "[tcpip]", "ipaddr=10.1.2.3", "ipport=3000", "[timer]",
-                             "timepolling=30"})
+    for (const char* line : {"[serial]", "portname=ttyS3", "Baud=57600", "parity=N", "hardwarefl=1", "softwarefl=0",
+             "[tcpip]", "ipaddr=10.1.2.3", "ipport=3000", "[timer]", "timepolling=30"})
         EXPECT_TRUE(text.contains(line)) << line;
     TLink_mb again(dir.path());
     EXPECT_EQ(again.PORTNAME, QStringLiteral("ttyS3"));
@@ -711,7 +765,8 @@ TEST(LinkSettings, SerialIniDefaultsAndRoundTrip) {
     EXPECT_EQ(again.TIME_POLLING(), 30);
 }
 
-TEST(LinkSettings, UnreadableValuesFallBackToDefaults) {
+TEST(LinkSettings, UnreadableValuesFallBackToDefaults)
+{
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("serial.ini")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -724,7 +779,8 @@ TEST(LinkSettings, UnreadableValuesFallBackToDefaults) {
     EXPECT_EQ(link.TIME_POLLING(), 50);
 }
 
-TEST(LinkSettings, PollingTimerFollowsSetLinkAndPeriod) {
+TEST(LinkSettings, PollingTimerFollowsSetLinkAndPeriod)
+{
     TLink_mb link;
     EXPECT_FALSE(link.WORK());
     link.SETTIMERPOLLING(30); // a new period also starts polling
@@ -737,15 +793,16 @@ TEST(LinkSettings, PollingTimerFollowsSetLinkAndPeriod) {
     EXPECT_EQ(link.PHASE_PRM(), IN_ADRESS);
 }
 
-TEST(LinkSetup, RefusedPortNamesAreErrorValues) {
+TEST(LinkSetup, RefusedPortNamesAreErrorValues)
+{
     TLink_mb link;
     struct Case {
         TMode_io mode;
         const char* name;
     };
     for (const Case c : {Case{IOEVENTS, "../etc/passwd"}, Case{IOEVENTS, "/tmp/port"},
-                         Case{IONORMAL, "/dev/../tmp/port"}, Case{IONORMAL, "/tmp/port"},
-                         Case{IONORMAL, "largon_no_such_port"}, Case{IOEVENTS, "largon_no_such_port"}}) {
+             Case{IONORMAL, "/dev/../tmp/port"}, Case{IONORMAL, "/tmp/port"}, Case{IONORMAL, "largon_no_such_port"},
+             Case{IOEVENTS, "largon_no_such_port"}}) {
         SCOPED_TRACE(c.name);
         link.SETMODE_IO(c.mode);
         EXPECT_FALSE(link.SETUP_COM(QString::fromLatin1(c.name)));
@@ -762,7 +819,8 @@ TEST(LinkSetup, RefusedPortNamesAreErrorValues) {
 
 // Function codes of 128 and above (the amplifier coefficient requests) have
 // bit 7 set in the request itself; their answers must still be accepted.
-TEST_F(LinkTest, AnswersToFunctionCodesAbove127AreAccepted) {
+TEST_F(LinkTest, AnswersToFunctionCodesAbove127AreAccepted)
+{
     for (int func : {144, 146, 148}) {
         SCOPED_TRACE(func);
         link.CLEARREQ();

@@ -27,7 +27,8 @@ namespace {
 // Runs the event loop until the condition holds, for at most two seconds.
 // With metaCallsOnly the port's close timer cannot fire meanwhile.
 template <class Cond>
-bool pumpUntil(Cond cond, bool metaCallsOnly = false) {
+bool pumpUntil(Cond cond, bool metaCallsOnly = false)
+{
     QElapsedTimer t;
     t.start();
     while (!cond()) {
@@ -44,12 +45,14 @@ bool pumpUntil(Cond cond, bool metaCallsOnly = false) {
     return true;
 }
 
-int openFdCount() {
+int openFdCount()
+{
     const QDir fds(QStringLiteral("/proc/self/fd"));
     return int(fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
-QByteArray patternBytes(int n) {
+QByteArray patternBytes(int n)
+{
     QByteArray b(n, '\0');
     for (int i = 0; i < n; ++i)
         b[i] = char((i * 7 + 13) & 0xFF); // every value, 10, 13, 17 and 19 included
@@ -59,19 +62,22 @@ QByteArray patternBytes(int n) {
 struct Pty {
     int master = -1;
     QString slave;
-    Pty() {
+    Pty()
+    {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
             slave = QString::fromLocal8Bit(::ptsname(master));
     }
     ~Pty() { closeMaster(); }
-    void closeMaster() {
+    void closeMaster()
+    {
         if (master >= 0)
             ::close(master);
         master = -1;
     }
     // Reads n bytes from the master, waiting at most two seconds for each piece.
-    QByteArray readMaster(int n) const {
+    QByteArray readMaster(int n) const
+    {
         QByteArray got;
         char buf[1024];
         while (got.size() < n) {
@@ -85,7 +91,8 @@ struct Pty {
         }
         return got;
     }
-    bool masterHasInput() const {
+    bool masterHasInput() const
+    {
         pollfd p{master, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
@@ -116,7 +123,8 @@ protected:
     };
     std::vector<Fault> faults;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_GE(pty.master, 0);
         ASSERT_FALSE(pty.slave.isEmpty());
         port.FSETTINGSFOROPEN.DEVICE = pty.slave;
@@ -135,14 +143,16 @@ protected:
             received += d;
         };
     }
-    void open() {
+    void open()
+    {
         try {
             port.OPEN();
         } catch (const ERS232OpenError& e) {
             FAIL() << "open failed: " << e.ERRORCODE << " errno " << e.SYSTEMERRORCODE;
         }
     }
-    bool writeStatusSeen(int status) const {
+    bool writeStatusSeen(int status) const
+    {
         return std::any_of(writes.begin(), writes.end(), [status](const WriteEvent& w) { return w.status == status; });
     }
 };
@@ -151,7 +161,8 @@ protected:
 
 // --- settings ---------------------------------------------------------------
 
-TEST(RS232Termios, FlagsFollowTheSettings) {
+TEST(RS232Termios, FlagsFollowTheSettings)
+{
     struct Case {
         TRS232EnumByteSize size;
         TRS232EnumParity parity;
@@ -198,14 +209,16 @@ TEST(RS232Termios, FlagsFollowTheSettings) {
     }
 }
 
-TEST(RS232Termios, ValueOutsideItsSetIsRefused) {
+TEST(RS232Termios, ValueOutsideItsSetIsRefused)
+{
     termios tio{};
     TRS232Settings s;
     s.PARITY = TRS232EnumParity(5);
     EXPECT_FALSE(RS232SETUPTERMIOS(tio, s));
 }
 
-TEST(RS232Conversions, ValuesAndLetters) {
+TEST(RS232Conversions, ValuesAndLetters)
+{
     const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(RS232BAUDRATEVALUE(TRS232EnumBaudRate(i)), rates[i]);
@@ -219,7 +232,8 @@ TEST(RS232Conversions, ValuesAndLetters) {
     EXPECT_EQ(RS232STOPBITSVALUE(sbTwo), 2);
 }
 
-TEST(RS232Info, SettingsText) {
+TEST(RS232Info, SettingsText)
+{
     struct Case {
         const char* device;
         TRS232EnumBaudRate rate;
@@ -241,14 +255,21 @@ TEST(RS232Info, SettingsText) {
     }
 }
 
-TEST(RS232OpenError, MessagesByCode) {
+TEST(RS232OpenError, MessagesByCode)
+{
     const std::pair<int, const char*> cases[] = {
-        {1, "Port does not exist"},         {2, "Permission denied"},
-        {3, "Device is busy"},              {4, "Port settings are not supported"},
-        {5, "Signal polling are not supported"}, {6, "Event not being created"},
-        {7, "Pipe not being created"},      {8, "Thread not being created"},
-        {10, "Other error"},                {9, ""},
-        {0, ""},                            {-1, ""},
+        {1, "Port does not exist"},
+        {2, "Permission denied"},
+        {3, "Device is busy"},
+        {4, "Port settings are not supported"},
+        {5, "Signal polling are not supported"},
+        {6, "Event not being created"},
+        {7, "Pipe not being created"},
+        {8, "Thread not being created"},
+        {10, "Other error"},
+        {9, ""},
+        {0, ""},
+        {-1, ""},
     };
     for (const auto& [code, text] : cases) {
         const ERS232OpenError e(QStringLiteral("/dev/ttyS0"), code, 5);
@@ -262,7 +283,8 @@ TEST(RS232OpenError, MessagesByCode) {
 
 // --- names --------------------------------------------------------------------
 
-TEST(RS232Names, LongAndShortNames) {
+TEST(RS232Names, LongAndShortNames)
+{
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"ttyUSB0", "/dev/ttyUSB0", "ttyUSB0"},
         {"/dev/ttyS1", "/dev/ttyS1", "ttyS1"},
@@ -275,27 +297,29 @@ TEST(RS232Names, LongAndShortNames) {
     }
 }
 
-TEST(RS232Names, SortByTextThenNumber) {
+TEST(RS232Names, SortByTextThenNumber)
+{
     QStringList names = {"ttyUSB0", "ttyS10", "ttyS1", "ttyACM0", "ttyS0", "ttyS2"};
     std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return COMPAREALPHABETANDNUMBER(a, b) < 0; });
+        [](const QString& a, const QString& b) { return COMPAREALPHABETANDNUMBER(a, b) < 0; });
     EXPECT_EQ(names.join(','), QStringLiteral("ttyACM0,ttyS0,ttyS1,ttyS2,ttyS10,ttyUSB0"));
 
     // Names without a number, only digits, or numbers too long for any integer
     // still compare consistently: antisymmetric and zero only for equal names.
-    const QStringList odd = {"console", "tty", "tty0", "ttyS01", "ttyS1", "12", "3",
-                             "ttyS99999999999999999999999", "ttyS100000000000000000000000", ""};
+    const QStringList odd = {"console", "tty", "tty0", "ttyS01", "ttyS1", "12", "3", "ttyS99999999999999999999999",
+        "ttyS100000000000000000000000", ""};
     for (const QString& a : odd)
         for (const QString& b : odd) {
             const int ab = COMPAREALPHABETANDNUMBER(a, b), ba = COMPAREALPHABETANDNUMBER(b, a);
-            EXPECT_EQ(ab < 0, ba > 0) << qPrintable(a) << " " << qPrintable(b);
+            EXPECT_EQ(ab<0, ba> 0) << qPrintable(a) << " " << qPrintable(b);
             EXPECT_EQ(ab == 0, a == b) << qPrintable(a) << " " << qPrintable(b);
         }
     EXPECT_LT(COMPAREALPHABETANDNUMBER("ttyS99999999999999999999999", "ttyS100000000000000000000000"), 0);
     EXPECT_LT(COMPAREALPHABETANDNUMBER("3", "12"), 0);
 }
 
-TEST(RS232Names, SystemListFromSysTree) {
+TEST(RS232Names, SystemListFromSysTree)
+{
     QTemporaryDir sys;
     ASSERT_TRUE(sys.isValid());
     QDir root(sys.path());
@@ -307,8 +331,8 @@ TEST(RS232Names, SystemListFromSysTree) {
     ASSERT_TRUE(root.mkpath("drivers/ftdi"));
     ASSERT_TRUE(QFile::link(root.filePath("drivers/ftdi"), root.filePath("devices/usb1/ttyUSB0/device/driver")));
     ASSERT_TRUE(QFile::link(root.filePath("devices/usb1/ttyUSB0"), root.filePath("ttyUSB0")));
-    ASSERT_TRUE(root.mkpath("console"));      // no device at all
-    ASSERT_TRUE(root.mkpath("tty1/device"));  // a device without a driver
+    ASSERT_TRUE(root.mkpath("console"));     // no device at all
+    ASSERT_TRUE(root.mkpath("tty1/device")); // a device without a driver
     QFile plain(root.filePath("ptmx"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
@@ -329,7 +353,8 @@ class DevScratch : public ::testing::Test {
 protected:
     std::unique_ptr<QTemporaryDir> dir;
     Pty pty;
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
             GTEST_SKIP() << "/dev/shm is not writable";
         dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/rs232testXXXXXX"));
@@ -344,7 +369,8 @@ protected:
 
 } // namespace
 
-TEST_F(DevScratch, ValidDeviceAndPortExists) {
+TEST_F(DevScratch, ValidDeviceAndPortExists)
+{
     ASSERT_TRUE(QFile::link(pty.slave, path("by-id-link")));
     struct Case {
         QString name;
@@ -372,28 +398,28 @@ TEST_F(DevScratch, ValidDeviceAndPortExists) {
     EXPECT_TRUE(RS232PORTEXISTS(RS232SHORTNAME(pty.slave)));
 }
 
-TEST_F(DevScratch, ForcedListMatchesTerminalsOnly) {
+TEST_F(DevScratch, ForcedListMatchesTerminalsOnly)
+{
     for (const char* name : {"ttyUSB3", "ttyS7", "ttyS12", "foo0", "TTYS5"})
         ASSERT_TRUE(QFile::link(pty.slave, path(name)));
     ASSERT_TRUE(QFile::copy(path("regular"), path("ttyACM1")));
     EXPECT_EQ(RS232NAMESLISTFORCE(dir->path() + "/"), QStringLiteral("ttyS7,ttyS12,ttyUSB3"));
 }
 
-TEST_F(DevScratch, OpenErrors) {
+TEST_F(DevScratch, OpenErrors)
+{
     ASSERT_TRUE(QFile::link(path("regular"), path("link-to-file")));
     struct Case {
         QString device;
         int code;
     };
     const Case cases[] = {
-        {"/etc/passwd", RS232ERRNOTEXIST},           // taken as /dev//etc/passwd
-        {"../etc/passwd", RS232ERRNOTEXIST},         // /dev/../etc/passwd
-        {"/dev/../" + pty.slave.mid(5), RS232ERRNOTEXIST},
-        {path("regular"), RS232ERRNOTEXIST},
-        {path("link-to-file"), RS232ERRNOTEXIST},
-        {dir->path(), RS232ERRNOTEXIST},
+        {"/etc/passwd", RS232ERRNOTEXIST},   // taken as /dev//etc/passwd
+        {"../etc/passwd", RS232ERRNOTEXIST}, // /dev/../etc/passwd
+        {"/dev/../" + pty.slave.mid(5), RS232ERRNOTEXIST}, {path("regular"), RS232ERRNOTEXIST},
+        {path("link-to-file"), RS232ERRNOTEXIST}, {dir->path(), RS232ERRNOTEXIST},
         {"largon-no-such-port", RS232ERRNOTEXIST},
-        {"/dev/null", RS232ERRSETTINGSNOTSUPPORT},   // no terminal settings to take
+        {"/dev/null", RS232ERRSETTINGSNOTSUPPORT}, // no terminal settings to take
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.device));
@@ -416,7 +442,8 @@ TEST_F(DevScratch, OpenErrors) {
     EXPECT_EQ(QFileInfo(path("regular")).size(), 0);
 }
 
-TEST_F(DevScratch, OpenThroughLinkUnderDev) {
+TEST_F(DevScratch, OpenThroughLinkUnderDev)
+{
     ASSERT_TRUE(QFile::link(pty.slave, path("usb-Maker_Adapter-if00-port0")));
     TRS232Port port;
     port.FSETTINGSFOROPEN.DEVICE = path("usb-Maker_Adapter-if00-port0");
@@ -427,7 +454,8 @@ TEST_F(DevScratch, OpenThroughLinkUnderDev) {
 
 // --- the port on a pseudo-terminal ---------------------------------------------
 
-TEST_F(PortOnPty, SettingsReadBackAfterOpen) {
+TEST_F(PortOnPty, SettingsReadBackAfterOpen)
+{
     open();
     ASSERT_TRUE(port.ACTIVE());
     termios tio{};
@@ -455,7 +483,8 @@ TEST_F(PortOnPty, SettingsReadBackAfterOpen) {
     EXPECT_EQ(opens, 1);
 }
 
-TEST_F(PortOnPty, WholeFrameGoesOutRaw) {
+TEST_F(PortOnPty, WholeFrameGoesOutRaw)
+{
     open();
     const QByteArray frame = patternBytes(600); // longer than 255 bytes, LF and XON/XOFF inside
     ASSERT_TRUE(port.WRITEDATA(frame));
@@ -470,7 +499,8 @@ TEST_F(PortOnPty, WholeFrameGoesOutRaw) {
     EXPECT_FALSE(port.ISWRITEINPROGRESS());
 }
 
-TEST_F(PortOnPty, NextFrameMayBeHandedOverFromTheCompletion) {
+TEST_F(PortOnPty, NextFrameMayBeHandedOverFromTheCompletion)
+{
     open();
     int handedOver = 0;
     port.OnWritingProcess = [&](int s, int, const QByteArray&) {
@@ -479,14 +509,16 @@ TEST_F(PortOnPty, NextFrameMayBeHandedOverFromTheCompletion) {
             handedOver += port.WRITEDATA(QByteArray(5, char('a' + handedOver))) ? 1 : 0;
     };
     ASSERT_TRUE(port.WRITEDATA("start"));
-    ASSERT_TRUE(pumpUntil([&] { return std::count_if(writes.begin(), writes.end(), [](const WriteEvent& w) {
-                                           return w.status == RS232WRITECOMPLETE;
-                                       }) == 4; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::count_if(writes.begin(), writes.end(),
+                   [](const WriteEvent& w) { return w.status == RS232WRITECOMPLETE; }) == 4;
+    }));
     EXPECT_EQ(handedOver, 3);
     EXPECT_EQ(pty.readMaster(20), QByteArray("startaaaaabbbbbccccc"));
 }
 
-TEST_F(PortOnPty, BytesFromTheFarEndArriveWhole) {
+TEST_F(PortOnPty, BytesFromTheFarEndArriveWhole)
+{
     open();
     const QByteArray data = patternBytes(1000);
     ASSERT_EQ(::write(pty.master, data.constData(), size_t(data.size())), data.size());
@@ -496,7 +528,8 @@ TEST_F(PortOnPty, BytesFromTheFarEndArriveWhole) {
         EXPECT_EQ(s, RS232READCOMPLETE);
 }
 
-TEST_F(PortOnPty, WriteRefused) {
+TEST_F(PortOnPty, WriteRefused)
+{
     open();
     EXPECT_FALSE(port.WRITEDATA(QByteArray()));
     EXPECT_FALSE(pty.masterHasInput());
@@ -507,7 +540,8 @@ TEST_F(PortOnPty, WriteRefused) {
 
 // A pseudo-terminal has no modem lines, so under RTS/CTS flow control CTS never
 // comes on and the writer waits: that shows the busy, break and time-out paths.
-TEST_F(PortOnPty, WaitForCtsEndsByBreakOrTimeout) {
+TEST_F(PortOnPty, WaitForCtsEndsByBreakOrTimeout)
+{
     port.FSETTINGSFOROPEN.FLOWCONTROL = fcRtsCts;
     open();
     EXPECT_EQ(port.SIGNALSDTE().RTS, 2);
@@ -541,7 +575,8 @@ TEST_F(PortOnPty, WaitForCtsEndsByBreakOrTimeout) {
     EXPECT_TRUE(port.WRITEDATA("fifth"));
 }
 
-TEST_F(PortOnPty, CloseReportsLinesAndSuccess) {
+TEST_F(PortOnPty, CloseReportsLinesAndSuccess)
+{
     open();
     // No modem lines on a pseudo-terminal: DTR and RTS cannot be driven and read 255.
     EXPECT_EQ(port.SIGNALSDTE().DTR, 255);
@@ -564,7 +599,8 @@ TEST_F(PortOnPty, CloseReportsLinesAndSuccess) {
     EXPECT_TRUE(port.ACTIVE());
 }
 
-TEST_F(PortOnPty, LineResults) {
+TEST_F(PortOnPty, LineResults)
+{
     EXPECT_EQ(port.SETSTATUSDTR(true), -1);
     EXPECT_EQ(port.SETSTATUSRTS(true), -1);
     EXPECT_EQ(port.GETSTATUSSIGNALSDCE(), -1);
@@ -579,7 +615,8 @@ TEST_F(PortOnPty, LineResults) {
     EXPECT_EQ(port.SIGNALSDCE().RI, 255);
 }
 
-TEST_F(PortOnPty, SignalPollingNeedsModemLines) {
+TEST_F(PortOnPty, SignalPollingNeedsModemLines)
+{
     port.FSETTINGSFOROPEN.SIGNALPOLLING = true;
     const int fdsBefore = openFdCount();
     try {
@@ -598,7 +635,8 @@ TEST_F(PortOnPty, SignalPollingNeedsModemLines) {
     EXPECT_TRUE(port.ACTIVE());
 }
 
-TEST_F(PortOnPty, UnpluggedDeviceClosesThePortOnce) {
+TEST_F(PortOnPty, UnpluggedDeviceClosesThePortOnce)
+{
     open();
     pty.closeMaster();
     // Only queued notifications run here, so the close timer cannot fire yet.
@@ -620,7 +658,8 @@ TEST_F(PortOnPty, UnpluggedDeviceClosesThePortOnce) {
 }
 
 // Notifications posted by a worker before a close are dropped, not delivered late.
-TEST_F(PortOnPty, NothingIsDeliveredAfterClose) {
+TEST_F(PortOnPty, NothingIsDeliveredAfterClose)
+{
     open();
     ASSERT_TRUE(port.WRITEDATA("frame"));
     // The far end has the bytes, so the writer has posted (or is posting) its
@@ -633,7 +672,8 @@ TEST_F(PortOnPty, NothingIsDeliveredAfterClose) {
     EXPECT_EQ(closes, std::vector<bool>{true});
 }
 
-TEST_F(PortOnPty, CloseFromInsideADelivery) {
+TEST_F(PortOnPty, CloseFromInsideADelivery)
+{
     open();
     port.OnReadingProcess = [this](int, int, const QByteArray& d) {
         received += d;
@@ -645,7 +685,8 @@ TEST_F(PortOnPty, CloseFromInsideADelivery) {
     EXPECT_EQ(closes, std::vector<bool>{true});
 }
 
-TEST_F(PortOnPty, DestroyingAnOpenPortRaisesNothing) {
+TEST_F(PortOnPty, DestroyingAnOpenPortRaisesNothing)
+{
     auto other = std::make_unique<TRS232Port>();
     other->FSETTINGSFOROPEN.DEVICE = pty.slave;
     int events = 0;
@@ -660,7 +701,8 @@ TEST_F(PortOnPty, DestroyingAnOpenPortRaisesNothing) {
     EXPECT_EQ(events, 0);
 }
 
-TEST_F(PortOnPty, BusyDeviceIsRefused) {
+TEST_F(PortOnPty, BusyDeviceIsRefused)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root bypasses the exclusive hold";
     open();

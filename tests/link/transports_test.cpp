@@ -27,7 +27,8 @@ namespace {
 const std::vector<uint8_t> REQUEST = {0x01, 0x49, 0x00, 0x00, 0x00, 0x40, 0x0B, 0x22};
 const std::vector<uint8_t> ANSWER = {0x01, 0x49, 0x00, 0x02, 0x11, 0x22, 0x72, 0x0E};
 
-TRequest_bus exampleRead() {
+TRequest_bus exampleRead()
+{
     TRequest_bus r;
     r.ID = QStringLiteral("rdHostRam");
     r.ADRESS = 1;
@@ -38,7 +39,8 @@ TRequest_bus exampleRead() {
 }
 
 // Reads exactly n bytes from a blocking descriptor; false on end or error.
-bool readExactly(int fd, uint8_t* buf, size_t n) {
+bool readExactly(int fd, uint8_t* buf, size_t n)
+{
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::read(fd, buf + done, n - done);
@@ -52,7 +54,8 @@ bool readExactly(int fd, uint8_t* buf, size_t n) {
 }
 
 // Waits (bounded) until fd has at least n bytes to read, without taking them.
-bool waitForBytes(int fd, int n) {
+bool waitForBytes(int fd, int n)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         int waiting = 0;
@@ -68,7 +71,8 @@ bool waitForBytes(int fd, int n) {
 struct Listener {
     int fd = -1;
     int port = 0;
-    Listener() {
+    Listener()
+    {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -78,7 +82,8 @@ struct Listener {
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
             port = ntohs(a.sin_port);
     }
-    ~Listener() {
+    ~Listener()
+    {
         if (fd >= 0)
             ::close(fd);
     }
@@ -86,7 +91,8 @@ struct Listener {
 
 // ---------------------------------------------------------------- TCP
 
-TEST(LinkTcp, RequestAnsweredOverLoopback) {
+TEST(LinkTcp, RequestAnsweredOverLoopback)
+{
     Listener server;
     ASSERT_GT(server.port, 0);
     std::promise<std::vector<uint8_t>> request;
@@ -103,8 +109,7 @@ TEST(LinkTcp, RequestAnsweredOverLoopback) {
         ::write(c, ANSWER.data(), ANSWER.size());
         request.set_value(frame);
         uint8_t rest;
-        while (::read(c, &rest, 1) > 0) {
-        } // until the link closes
+        while (::read(c, &rest, 1) > 0) { } // until the link closes
         ::close(c);
     });
 
@@ -142,7 +147,8 @@ TEST(LinkTcp, RequestAnsweredOverLoopback) {
     peer.join();
 }
 
-TEST(LinkTcp, RefusedConnectionGivesErrorCodeAndText) {
+TEST(LinkTcp, RefusedConnectionGivesErrorCodeAndText)
+{
     int port = 0;
     {
         Listener closed; // bound, then released: nobody listens there
@@ -160,7 +166,8 @@ TEST(LinkTcp, RefusedConnectionGivesErrorCodeAndText) {
     EXPECT_EQ(link.LAST_OPEN_ERROR().TEXT, link.TCP_LASTERRORTEXT());
 }
 
-TEST(TcpTransport, LargeSendIsWrittenWholeAndPeerCloseIsAnError) {
+TEST(TcpTransport, LargeSendIsWrittenWholeAndPeerCloseIsAnError)
+{
     Listener server;
     ASSERT_GT(server.port, 0);
     std::atomic<size_t> received{0};
@@ -190,7 +197,6 @@ TEST(TcpTransport, LargeSendIsWrittenWholeAndPeerCloseIsAnError) {
         waiting = t.bytesWaiting();
         if (waiting == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the hang-up is on its way
-
     }
     EXPECT_EQ(waiting, -1);
     EXPECT_EQ(t.lastError(), ECONNRESET);
@@ -199,21 +205,29 @@ TEST(TcpTransport, LargeSendIsWrittenWholeAndPeerCloseIsAnError) {
 
 // ---------------------------------------------------------------- blocking serial
 
-TEST(SerialTransport, DevicePathRules) {
+TEST(SerialTransport, DevicePathRules)
+{
     struct Case {
         const char* name;
         const char* path;
     };
     const Case cases[] = {
-        {"ttyUSB0", "/dev/ttyUSB0"}, {"/dev/ttyS0", "/dev/ttyS0"}, {"pts/3", "/dev/pts/3"},
-        {"", ""}, {"../etc/passwd", ""}, {"/dev/../etc/passwd", ""}, {"/dev/", ""}, {"/etc/passwd", ""},
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/ttyS0", "/dev/ttyS0"},
+        {"pts/3", "/dev/pts/3"},
+        {"", ""},
+        {"../etc/passwd", ""},
+        {"/dev/../etc/passwd", ""},
+        {"/dev/", ""},
+        {"/etc/passwd", ""},
         {"/dev/serial/../../tmp", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SERIALDEVICEPATH(QString::fromLatin1(c.name)), QString::fromLatin1(c.path)) << c.name;
 }
 
-TEST(SerialTransport, OnlyCharacterDevicesOpenAndNothingIsCreated) {
+TEST(SerialTransport, OnlyCharacterDevicesOpenAndNothingIsCreated)
+{
     const QString regular = QStringLiteral("/dev/shm/largon_link_regular_%1").arg(::getpid());
     const QString absent = QStringLiteral("/dev/shm/largon_link_absent_%1").arg(::getpid());
     QFile f(regular);
@@ -224,8 +238,7 @@ TEST(SerialTransport, OnlyCharacterDevicesOpenAndNothingIsCreated) {
         int error;
     };
     std::vector<Case> cases = {
-        {QStringLiteral("/tmp/port"), ENOENT},
-        {QStringLiteral("/dev/../tmp/port"), ENOENT},
+        {QStringLiteral("/tmp/port"), ENOENT}, {QStringLiteral("/dev/../tmp/port"), ENOENT},
         {QStringLiteral("/dev/null"), ENOTTY}, // a character device, but no terminal
     };
     if (haveShm) {
@@ -245,14 +258,16 @@ TEST(SerialTransport, OnlyCharacterDevicesOpenAndNothingIsCreated) {
 
 class PtyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(::grantpt(master), 0);
         ASSERT_EQ(::unlockpt(master), 0);
         slave = QString::fromLocal8Bit(::ptsname(master));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (master >= 0)
             ::close(master);
     }
@@ -260,7 +275,8 @@ protected:
     QString slave;
 };
 
-TEST_F(PtyTest, RawSettingsAndDataBothWays) {
+TEST_F(PtyTest, RawSettingsAndDataBothWays)
+{
     TSerialTransport port;
     std::vector<int> reasons;
     port.OnStatus = [&](TSerialStatus reason, const QString&) { reasons.push_back(reason); };
@@ -295,7 +311,8 @@ TEST_F(PtyTest, RawSettingsAndDataBothWays) {
     EXPECT_EQ(reasons, (std::vector<int>{ssConnect, ssWriteCount, ssReadCount, ssClose}));
 }
 
-TEST_F(PtyTest, LargeWriteIsSentWhole) {
+TEST_F(PtyTest, LargeWriteIsSentWhole)
+{
     TSerialTransport port;
     ASSERT_TRUE(port.open(slave, TSerialSettings()));
     std::atomic<size_t> drained{0};
@@ -316,7 +333,8 @@ TEST_F(PtyTest, LargeWriteIsSentWhole) {
     EXPECT_EQ(drained.load(), total);
 }
 
-TEST_F(PtyTest, LinkServesARequestOverTheBlockingPort) {
+TEST_F(PtyTest, LinkServesARequestOverTheBlockingPort)
+{
     TLink_mb link;
     link.SETMODE_IO(IONORMAL);
     link.BAUD = 57600;

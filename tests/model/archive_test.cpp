@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 
 // Readable failure messages for names and lists of names.
@@ -35,20 +35,59 @@ QString testSafePart(const QString& s)
 
 // Every block key with the size of its file.
 const std::map<QString, int> BLOCK_SIZES = {
-    {"Param", 41}, {"Param_pui", 17}, {"Context", 40}, {"Formulars", 16}, {"Info", 3825},
-    {"ver_rev", 13}, {"Param_router", 1004}, {"Param_vh", 40}, {"Param_okprm", 19},
-    {"Param_okprd", 18}, {"Param_okserprd", 9}, {"Param_dsprm", 43}, {"Param_dsprd", 42},
-    {"Param_dsserprd", 9}, {"Param_tchprm", 113}, {"Param_tchprd", 148}, {"Param_kd", 14},
-    {"Context_prm", 15}, {"Context_prd", 6}, {"Context_indik", 160},
-    {"Param_in1", 32}, {"Param_in4", 32}, {"Context_in1", 12}, {"Context_in4", 12},
-    {"Param_in16_1", 36}, {"Param_in16_4", 36}, {"Context_in16_2", 32},
-    {"Param_out2", 32}, {"Context_out3", 13}, {"Param_out16_3", 37}, {"Context_out16_1", 18},
-    {"Param_sign", 7}, {"Context_sign", 9}, {"Param_sdh", 24}, {"Context_sdh", 64},
-    {"Param_mmo", 13}, {"Context_mmo", 8}, {"Param_ta_ats", 26}, {"Context_ta_ats", 15},
-    {"Param_boi", 552}, {"Context_boi", 48}, {"Param_vch2", 9}, {"Context_vch2", 13},
-    {"Param_vch1", 14}, {"Context_vch1", 34}, {"Param_um", 9}, {"Context_um", 53},
-    {"Context_bmk", 40}, {"Formulars_bmk", 16}, {"Param_bmk", 22}, {"Param_bmk_prd", 12},
-    {"Param_bmk_prm", 14}, {"Nchs_bmk", 15},
+    {"Param", 41},
+    {"Param_pui", 17},
+    {"Context", 40},
+    {"Formulars", 16},
+    {"Info", 3825},
+    {"ver_rev", 13},
+    {"Param_router", 1004},
+    {"Param_vh", 40},
+    {"Param_okprm", 19},
+    {"Param_okprd", 18},
+    {"Param_okserprd", 9},
+    {"Param_dsprm", 43},
+    {"Param_dsprd", 42},
+    {"Param_dsserprd", 9},
+    {"Param_tchprm", 113},
+    {"Param_tchprd", 148},
+    {"Param_kd", 14},
+    {"Context_prm", 15},
+    {"Context_prd", 6},
+    {"Context_indik", 160},
+    {"Param_in1", 32},
+    {"Param_in4", 32},
+    {"Context_in1", 12},
+    {"Context_in4", 12},
+    {"Param_in16_1", 36},
+    {"Param_in16_4", 36},
+    {"Context_in16_2", 32},
+    {"Param_out2", 32},
+    {"Context_out3", 13},
+    {"Param_out16_3", 37},
+    {"Context_out16_1", 18},
+    {"Param_sign", 7},
+    {"Context_sign", 9},
+    {"Param_sdh", 24},
+    {"Context_sdh", 64},
+    {"Param_mmo", 13},
+    {"Context_mmo", 8},
+    {"Param_ta_ats", 26},
+    {"Context_ta_ats", 15},
+    {"Param_boi", 552},
+    {"Context_boi", 48},
+    {"Param_vch2", 9},
+    {"Context_vch2", 13},
+    {"Param_vch1", 14},
+    {"Context_vch1", 34},
+    {"Param_um", 9},
+    {"Context_um", 53},
+    {"Context_bmk", 40},
+    {"Formulars_bmk", 16},
+    {"Param_bmk", 22},
+    {"Param_bmk_prd", 12},
+    {"Param_bmk_prm", 14},
+    {"Nchs_bmk", 15},
 };
 
 QByteArray readFile(const QString& path)
@@ -68,8 +107,7 @@ void writeFile(const QString& path, const QByteArray& data)
 QStringList tree(const QString& root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << QDir(root).relativeFilePath(it.next());
     out.sort();
@@ -94,11 +132,20 @@ QStringList savedKeys()
     for (const char* k : STR_FILENAME)
         if (QString(k) != "Listing")
             keys << k;
-    keys << "Context_in2" << "Param_in2" << "Context_in3" << "Param_in3" << "Context_boi"
-         << "Param_boi" << "Context_sign" << "Param_sign";
+    keys << "Context_in2"
+         << "Param_in2"
+         << "Context_in3"
+         << "Param_in3"
+         << "Context_boi"
+         << "Param_boi"
+         << "Context_sign"
+         << "Param_sign";
     for (const char* k : STR_FILENAME_BMK)
         keys << k;
-    keys << "Context_vch2" << "Param_vch2" << "Context_um" << "Param_um";
+    keys << "Context_vch2"
+         << "Param_vch2"
+         << "Context_um"
+         << "Param_um";
     return keys;
 }
 
@@ -117,8 +164,8 @@ protected:
     {
         std::map<QString, int> all = BLOCK_SIZES;
         for (int n = 1; n <= 4; ++n)
-            for (const char* k : {"Param_in%1", "Context_in%1", "Param_in16_%1", "Context_in16_%1",
-                                     "Param_out%1", "Context_out%1", "Param_out16_%1", "Context_out16_%1"})
+            for (const char* k : {"Param_in%1", "Context_in%1", "Param_in16_%1", "Context_in16_%1", "Param_out%1",
+                     "Context_out%1", "Param_out16_%1", "Context_out16_%1"})
                 all[QString(k).arg(n)] = int(TDeviceImage::blockSize(QString(k).arg(n)));
         int seed = 1;
         for (const auto& [key, size] : all) {
@@ -232,8 +279,15 @@ TEST_F(ArchiveTest, SafePathParts)
         const char* text;
         bool safe;
     } CASES[] = {
-        {"Params_1_2026", true}, {"Серийный 7", true}, {"", false}, {".", false}, {"..", false},
-        {".hidden", false}, {"a/b", false}, {"a\\b", false}, {"a\nb", false},
+        {"Params_1_2026", true},
+        {"Серийный 7", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {".hidden", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a\nb", false},
     };
     for (const auto& c : CASES)
         EXPECT_EQ(IS_SAFE_PATH_PART(QString::fromUtf8(c.text)), c.safe) << c.text;
@@ -286,16 +340,25 @@ TEST_F(ArchiveTest, SlotKeysFollowTheFittedKind)
         const char* context;
         const char* param;
     } CASES[] = {
-        {0, I_VIH, "Context_out1", "Param_out1"}, {1, I_VH, "Context_in2", "Param_in2"},
-        {2, I_VH, "Context_in3", "Param_in3"}, {3, I_VIH16, "Context_out16_4", "Param_out16_4"},
+        {0, I_VIH, "Context_out1", "Param_out1"},
+        {1, I_VH, "Context_in2", "Param_in2"},
+        {2, I_VH, "Context_in3", "Param_in3"},
+        {3, I_VIH16, "Context_out16_4", "Param_out16_4"},
         {0, I_VH16, "Context_in16_1", "Param_in16_1"},
         // Numbered records exist for slots 0…3 only.
-        {4, I_VH, "", ""}, {7, I_VIH16, "", ""},
-        {7, I_SIGN, "Context_sign", "Param_sign"}, {5, I_BOI, "Context_boi", "Param_boi"},
-        {6, I_AUTS, "Context_ta_ats", "Param_ta_ats"}, {4, I_SDH, "Context_sdh", "Param_sdh"},
+        {4, I_VH, "", ""},
+        {7, I_VIH16, "", ""},
+        {7, I_SIGN, "Context_sign", "Param_sign"},
+        {5, I_BOI, "Context_boi", "Param_boi"},
+        {6, I_AUTS, "Context_ta_ats", "Param_ta_ats"},
+        {4, I_SDH, "Context_sdh", "Param_sdh"},
         {5, I_MMO, "Context_mmo", "Param_mmo"},
-        {0, 0, "", ""}, {0, I_RZ, "", ""}, {0, I_SIGN_K, "", ""}, {0, I_BR, "", ""},
-        {-1, I_SIGN, "", ""}, {8, I_SIGN, "", ""},
+        {0, 0, "", ""},
+        {0, I_RZ, "", ""},
+        {0, I_SIGN_K, "", ""},
+        {0, I_BR, "", ""},
+        {-1, I_SIGN, "", ""},
+        {8, I_SIGN, "", ""},
     };
     for (const auto& c : CASES)
         EXPECT_EQ(FILENAME_FROM_SLOT(c.slot, c.tip), (TSlotKeys{c.context, c.param}))
@@ -307,9 +370,14 @@ TEST_F(ArchiveTest, SlotKeysFollowTheFittedKind)
         const char* context;
         const char* param;
     } BMK[] = {
-        {0, I_VCH2, "Context_vch2", "Param_vch2"}, {4, I_LUM, "Context_um", "Param_um"},
-        {1, I_LUM_PRIMARY, "Context_um", "Param_um"}, {2, I_LUM_V3_SECONDARY, "Context_um", "Param_um"},
-        {0, I_VCH1, "", ""}, {0, 0, "", ""}, {5, I_VCH2, "", ""}, {-1, I_LUM, "", ""},
+        {0, I_VCH2, "Context_vch2", "Param_vch2"},
+        {4, I_LUM, "Context_um", "Param_um"},
+        {1, I_LUM_PRIMARY, "Context_um", "Param_um"},
+        {2, I_LUM_V3_SECONDARY, "Context_um", "Param_um"},
+        {0, I_VCH1, "", ""},
+        {0, 0, "", ""},
+        {5, I_VCH2, "", ""},
+        {-1, I_LUM, "", ""},
     };
     for (const auto& c : BMK)
         EXPECT_EQ(FILENAME_FROM_SLOT_BMK(c.slot, c.tip), (TSlotKeys{c.context, c.param}))
@@ -322,14 +390,24 @@ TEST_F(ArchiveTest, RefreshIdsOfBlocks)
         const char* key;
         QStringList ids;
     } CASES[] = {
-        {"Param", {"rdParam"}}, {"Formulars", {"rdFormular"}}, {"Info", {"Info"}},
-        {"Param_router", {"rdRouter"}}, {"Context_indik", {"rdIndik"}},
-        {"Param_okserprd", {"rdParamOkSerPrd"}}, {"Param_in2", {"rdParam_in"}},
-        {"Context_in16_3", {"rdContext_in16"}}, {"Param_out4", {"rdParam_out"}},
-        {"Context_out16_1", {"rdContext_out16"}}, {"Context_sdh", {"rdContext_sdh"}},
+        {"Param", {"rdParam"}},
+        {"Formulars", {"rdFormular"}},
+        {"Info", {"Info"}},
+        {"Param_router", {"rdRouter"}},
+        {"Context_indik", {"rdIndik"}},
+        {"Param_okserprd", {"rdParamOkSerPrd"}},
+        {"Param_in2", {"rdParam_in"}},
+        {"Context_in16_3", {"rdContext_in16"}},
+        {"Param_out4", {"rdParam_out"}},
+        {"Context_out16_1", {"rdContext_out16"}},
+        {"Context_sdh", {"rdContext_sdh"}},
         {"Param_boi", {"rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"}},
-        {"Param_um", {"rdParam_um"}}, {"Formulars_bmk", {"rdFormular_bmk"}},
-        {"Param_bmk_prd", {"rdParamBmkPrd"}}, {"Listing", {}}, {"Param_in5", {}}, {"nonsense", {}},
+        {"Param_um", {"rdParam_um"}},
+        {"Formulars_bmk", {"rdFormular_bmk"}},
+        {"Param_bmk_prd", {"rdParamBmkPrd"}},
+        {"Listing", {}},
+        {"Param_in5", {}},
+        {"nonsense", {}},
     };
     for (const auto& c : CASES)
         EXPECT_EQ(ARCHIVE_REFRESH_IDS(c.key), c.ids) << c.key;
@@ -423,14 +501,16 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     EXPECT_FALSE(d.FLAG_SAVE_PARAM);
     // Only the archive stays; the folder is gone.
     EXPECT_EQ(tree(files), QStringList({"Params_" + STAMP + ".zip"}));
-    EXPECT_EQ(saved.texts.infoBox, QString("Окончена запись файла\nParams_%1.zip\nв папку\n%2\n"
-                                           "из аппарата посредством ППО.").arg(STAMP, files));
+    EXPECT_EQ(saved.texts.infoBox,
+        QString("Окончена запись файла\nParams_%1.zip\nв папку\n%2\n"
+                "из аппарата посредством ППО.")
+            .arg(STAMP, files));
     EXPECT_EQ(saved.texts.panel1, saved.fileList);
     EXPECT_TRUE(saved.texts.errorBox.isEmpty());
     EXPECT_EQ(saved.fileList,
-              QString("Context, Param, Formulars, pui, Info, rev, vh, okprm, okprd, okserprd, dsprm, "
-                      "dsprd, dsserprd, tchprm, tchprd, kd, prm, prd, indik, router, Listing, ВХ2, ВХ3, "
-                      "БОИ, СИГН, bmk, bmk_prd, bmk_prm, bmk, bmk, bmk, ВЧ2, УМ, "));
+        QString("Context, Param, Formulars, pui, Info, rev, vh, okprm, okprd, okserprd, dsprm, "
+                "dsprd, dsserprd, tchprm, tchprd, kd, prm, prd, indik, router, Listing, ВХ2, ВХ3, "
+                "БОИ, СИГН, bmk, bmk_prd, bmk_prm, bmk, bmk, bmk, ВЧ2, УМ, "));
     EXPECT_EQ(d.SFILENAME, saved.fileList);
 
     const QString top = "Params_" + STAMP + "/";
@@ -444,8 +524,8 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     TDeviceImage loaded;
     TListing loadedListing;
     QStringList refreshed;
-    const TParamLoadResult r = LOAD_PARAM_ARCHIVE(loaded, loadedListing, saved.archive, home,
-                                                  [&](const QString& key) { refreshed << key; });
+    const TParamLoadResult r =
+        LOAD_PARAM_ARCHIVE(loaded, loadedListing, saved.archive, home, [&](const QString& key) { refreshed << key; });
     ASSERT_TRUE(r.done) << r.texts.errorBox.toStdString();
     EXPECT_TRUE(r.load.ok()) << r.load.failureText().toStdString();
     for (const auto& [key, bytes] : expected)
@@ -459,8 +539,8 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     EXPECT_EQ(refreshed.size(), savedKeys().size() + 1);
     EXPECT_TRUE(loaded.FLAG_LOAD_PARAM);
     EXPECT_TRUE(r.texts.panel0 == GET_SHORT_DIRNAME(r.unpacked.folder));
-    EXPECT_EQ(r.texts.infoBox, QString("Окончена загрузка файла\nParams_%1.zip\nиз папки\n%2\nв окна ППО.")
-                                   .arg(STAMP, files));
+    EXPECT_EQ(r.texts.infoBox,
+        QString("Окончена загрузка файла\nParams_%1.zip\nиз папки\n%2\nв окна ППО.").arg(STAMP, files));
     // What was unpacked is gone again; the archive stays.
     EXPECT_EQ(tree(files), QStringList({"Params_" + STAMP + ".zip"}));
 }
@@ -533,8 +613,8 @@ TEST_F(ArchiveTest, ASaveNeverMixesItsFilesIntoAnExistingFolder)
     ASSERT_TRUE(saved.ok);
     EXPECT_EQ(saved.archive, files + "Params_" + STAMP + "_2.zip");
     EXPECT_EQ(readFile(files + "Params_" + STAMP + "/notes.txt"), QByteArray("keep me"));
-    EXPECT_EQ(tree(files), QStringList({"Params_" + STAMP, "Params_" + STAMP + "/notes.txt",
-                                        "Params_" + STAMP + "_2.zip"}));
+    EXPECT_EQ(
+        tree(files), QStringList({"Params_" + STAMP, "Params_" + STAMP + "/notes.txt", "Params_" + STAMP + "_2.zip"}));
 }
 
 TEST_F(ArchiveTest, SaveFailsWhenFilesCannotBeWritten)
@@ -575,8 +655,8 @@ TEST_F(ArchiveTest, PackingFailureKeepsTheFolder)
 class LoadTest : public ArchiveTest {
 protected:
     // A saved configuration's folder, packed after the test changed it.
-    QString archiveWith(const std::function<void(const QString& folder)>& change,
-                        const QString& name = "Params_" + STAMP)
+    QString archiveWith(
+        const std::function<void(const QString& folder)>& change, const QString& name = "Params_" + STAMP)
     {
         TDeviceImage src;
         fillImage(src);
@@ -599,9 +679,8 @@ protected:
 
 TEST_F(LoadTest, WrongSizeFileIsNamedInPanelZero)
 {
-    const QString archive = archiveWith([](const QString& f) {
-        writeFile(f + "Formulars.br", QByteArray(15, '\x01'));
-    });
+    const QString archive =
+        archiveWith([](const QString& f) { writeFile(f + "Formulars.br", QByteArray(15, '\x01')); });
     const TParamLoadResult r = LOAD_PARAM_ARCHIVE(d, loadListing, archive, home, {});
     ASSERT_TRUE(r.done);
     // Without the formulars no slot has files, so nothing else is missing.
@@ -656,14 +735,13 @@ TEST_F(LoadTest, UnpacksIntoAFreshFolderAndLeavesExistingOnesAlone)
     EXPECT_TRUE(r.load.ok()) << r.load.failureText().toStdString();
     EXPECT_EQ(r.unpacked.container, files + "Params_" + STAMP + "_2/");
     EXPECT_EQ(r.unpacked.folder, r.unpacked.container + "Params_" + STAMP + "/");
-    EXPECT_EQ(tree(files), QStringList({"Params_" + STAMP, "Params_" + STAMP + ".zip",
-                                        "Params_" + STAMP + "/mine.txt"}));
+    EXPECT_EQ(
+        tree(files), QStringList({"Params_" + STAMP, "Params_" + STAMP + ".zip", "Params_" + STAMP + "/mine.txt"}));
 }
 
 TEST_F(LoadTest, LoadAllReadsParametersAndEventsFromOneFolder)
 {
-    const QString archive = archiveWith([](const QString& f) { writeFile(f + "Events.br", "events"); },
-                                        STAMP);
+    const QString archive = archiveWith([](const QString& f) { writeFile(f + "Events.br", "events"); }, STAMP);
     EXPECT_TRUE(LOAD_ALL_QUESTION(archive).isEmpty());
     QString eventsFolder;
     bool flagDuringEvents = false;
@@ -711,15 +789,14 @@ TEST_F(LoadTest, UnzipListsTheFolderAndItsBlocks)
 
 TEST_F(ArchiveTest, FilesBranchListsFoldersThenWantedFiles)
 {
-    for (const char* f : {"b.zip", "a.zip", "Params_1.zip", "Context.br", "x.dat", "Log.txt", "l.3Tp",
-                          "l.csv", "conf.xml", "conf.xml.zip", "Params_2.zip.part", "other.bin"})
+    for (const char* f : {"b.zip", "a.zip", "Params_1.zip", "Context.br", "x.dat", "Log.txt", "l.3Tp", "l.csv",
+             "conf.xml", "conf.xml.zip", "Params_2.zip.part", "other.bin"})
         writeFile(files + f, "x");
     QDir().mkpath(files + "zfolder");
     QDir().mkpath(files + "afolder/inner");
     ASSERT_TRUE(QFile::link(files + "a.zip", files + "link.zip"));
 
-    const QList<TFilesEntry> zipOnly = {
-        {"afolder", true}, {"zfolder", true}, {"Params_1.zip", false}, {"a.zip", false},
+    const QList<TFilesEntry> zipOnly = {{"afolder", true}, {"zfolder", true}, {"Params_1.zip", false}, {"a.zip", false},
         {"b.zip", false}, {"conf.xml.zip", false}, {"other.bin", false}};
     EXPECT_EQ(FILES_ENTRIES(files, false), zipOnly);
     QList<TFilesEntry> withXml = zipOnly;
@@ -738,9 +815,12 @@ TEST_F(ArchiveTest, TreeLoadKindByName)
         const char* name;
         TTreeLoad kind;
     } CASES[] = {
-        {"Params_1_2026.zip", TTreeLoad::Params}, {"Event_1_2026.zip", TTreeLoad::Events},
-        {"1_2026.zip", TTreeLoad::All}, {"Osc_1_2026.zip", TTreeLoad::All},
-        {"conf.xml", TTreeLoad::None}, {"Params_1", TTreeLoad::None},
+        {"Params_1_2026.zip", TTreeLoad::Params},
+        {"Event_1_2026.zip", TTreeLoad::Events},
+        {"1_2026.zip", TTreeLoad::All},
+        {"Osc_1_2026.zip", TTreeLoad::All},
+        {"conf.xml", TTreeLoad::None},
+        {"Params_1", TTreeLoad::None},
     };
     for (const auto& c : CASES)
         EXPECT_EQ(TREE_LOAD_KIND(c.name), c.kind) << c.name;

@@ -1,7 +1,8 @@
 #include "model/clock.h"
 #include <gtest/gtest.h>
 
-TEST(Clock, RoundTripIsLittleEndian) {
+TEST(Clock, RoundTripIsLittleEndian)
+{
     const uint8_t raw[8] = {0xE7, 0x03, 9, 5, 14, 3, 3, 5};
     TClock c;
     c.load(raw);

@@ -6,8 +6,13 @@ namespace {
 TClock clock(int year, int month, int day, int hour = 12, int min = 0, int sec = 0, int msec = 0)
 {
     TClock c;
-    c.YEAR = uint8_t(year); c.MONTH = uint8_t(month); c.DAY = uint8_t(day);
-    c.HOUR = uint8_t(hour); c.MIN = uint8_t(min); c.SEC = uint8_t(sec); c.MSEC = uint16_t(msec);
+    c.YEAR = uint8_t(year);
+    c.MONTH = uint8_t(month);
+    c.DAY = uint8_t(day);
+    c.HOUR = uint8_t(hour);
+    c.MIN = uint8_t(min);
+    c.SEC = uint8_t(sec);
+    c.MSEC = uint16_t(msec);
     return c;
 }
 
@@ -70,8 +75,8 @@ TEST(Clock, CompareIgnoresMilliseconds)
     TClock b = a;
     b.MSEC = 999;
     EXPECT_FALSE(CLOCKSTRUCTCOMPARE(a, b));
-    uint8_t TClock::*fields[] = {&TClock::SEC, &TClock::MIN, &TClock::HOUR,
-                                 &TClock::DAY, &TClock::MONTH, &TClock::YEAR};
+    uint8_t TClock::*fields[] = {
+        &TClock::SEC, &TClock::MIN, &TClock::HOUR, &TClock::DAY, &TClock::MONTH, &TClock::YEAR};
     for (auto f : fields) {
         TClock c = a;
         c.*f = uint8_t(c.*f + 1);
@@ -90,15 +95,15 @@ TEST(Clock, ConvertsToDateTimeWithoutZoneShift)
 
 TEST(Clock, BadClocksFailByValue)
 {
-    const TClock bad[] = {clock(5, 0, 1), clock(5, 13, 1), clock(5, 6, 31), clock(23, 2, 29),
-                          clock(5, 1, 1, 25), clock(5, 1, 1, 0, 0, 0, 1000)};
+    const TClock bad[] = {clock(5, 0, 1), clock(5, 13, 1), clock(5, 6, 31), clock(23, 2, 29), clock(5, 1, 1, 25),
+        clock(5, 1, 1, 0, 0, 0, 1000)};
     for (const auto& c : bad) {
         bool ok = true;
         EXPECT_FALSE(CLOCKTODATETIME(c, &ok).isValid());
         EXPECT_FALSE(ok);
     }
     EXPECT_EQ(CLOCK_ERROR_TEXT(clock(5, 13, 40)),
-              QStringLiteral("неправильное время события от day=40, month=13, year=2005"));
+        QStringLiteral("неправильное время события от day=40, month=13, year=2005"));
 }
 
 TEST(Clock, DayCountStartsAtTheEndOf1899)

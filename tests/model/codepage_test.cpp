@@ -15,7 +15,9 @@ TEST(CodePage, Windows1251)
         {QByteArray("\xB9"), "№"},
         {QByteArray(), ""},
         // 0x98 is not part of the code page: replaced, the rest still converted.
-        {QByteArray("\xC0\x98\xC1"), "А\xEF\xBF\xBD" "Б"},
+        {QByteArray("\xC0\x98\xC1"),
+            "А\xEF\xBF\xBD"
+            "Б"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CP1251_TO_UTF8(c.in), QString::fromUtf8(c.utf8)) << c.utf8;
@@ -34,9 +36,9 @@ TEST(CodePage, Utf8Validity)
     EXPECT_TRUE(IS_VALID_UTF8(QByteArray("plain")));
     EXPECT_TRUE(IS_VALID_UTF8(QStringLiteral("Привет").toUtf8()));
     EXPECT_TRUE(IS_VALID_UTF8(QByteArray()));
-    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xCF\xF0\xE8")));     // Windows-1251 bytes
-    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xD0")));             // cut character
-    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xC0\xAF")));         // overlong form
+    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xCF\xF0\xE8"))); // Windows-1251 bytes
+    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xD0")));         // cut character
+    EXPECT_FALSE(IS_VALID_UTF8(QByteArray("\xC0\xAF")));     // overlong form
 }
 
 } // namespace

@@ -122,21 +122,60 @@ struct KeySize {
 };
 
 const KeySize ARCHIVE_KEYS[] = {
-    {"Param", 41}, {"Param_pui", 17}, {"Context", 40}, {"Formulars", 16}, {"Info", 3825},
-    {"ver_rev", 13}, {"Param_router", 1004}, {"Param_vh", 40}, {"Param_okprm", 19},
-    {"Param_okprd", 18}, {"Param_okserprd", 9}, {"Param_dsprm", 43}, {"Param_dsprd", 42},
-    {"Param_dsserprd", 9}, {"Param_tchprm", 113}, {"Param_tchprd", 148}, {"Param_kd", 14},
-    {"Context_prm", 15}, {"Context_prd", 6}, {"Context_indik", 160},
-    {"Param_in1", 32}, {"Param_in4", 32}, {"Context_in1", 12}, {"Context_in4", 12},
-    {"Param_in16_1", 36}, {"Param_in16_4", 36}, {"Context_in16_2", 32},
-    {"Param_out1", 32}, {"Param_out3", 32}, {"Context_out2", 13},
-    {"Param_out16_1", 37}, {"Context_out16_4", 18},
-    {"Param_sign", 7}, {"Context_sign", 9}, {"Param_sdh", 24}, {"Context_sdh", 64},
-    {"Param_mmo", 13}, {"Context_mmo", 8}, {"Param_ta_ats", 26}, {"Context_ta_ats", 15},
-    {"Param_boi", 552}, {"Context_boi", 48}, {"Param_vch2", 9}, {"Context_vch2", 13},
-    {"Param_vch1", 14}, {"Context_vch1", 34}, {"Param_um", 9}, {"Context_um", 53},
-    {"Context_bmk", 40}, {"Formulars_bmk", 16}, {"Param_bmk", 22},
-    {"Param_bmk_prd", 12}, {"Param_bmk_prm", 14}, {"Nchs_bmk", 15},
+    {"Param", 41},
+    {"Param_pui", 17},
+    {"Context", 40},
+    {"Formulars", 16},
+    {"Info", 3825},
+    {"ver_rev", 13},
+    {"Param_router", 1004},
+    {"Param_vh", 40},
+    {"Param_okprm", 19},
+    {"Param_okprd", 18},
+    {"Param_okserprd", 9},
+    {"Param_dsprm", 43},
+    {"Param_dsprd", 42},
+    {"Param_dsserprd", 9},
+    {"Param_tchprm", 113},
+    {"Param_tchprd", 148},
+    {"Param_kd", 14},
+    {"Context_prm", 15},
+    {"Context_prd", 6},
+    {"Context_indik", 160},
+    {"Param_in1", 32},
+    {"Param_in4", 32},
+    {"Context_in1", 12},
+    {"Context_in4", 12},
+    {"Param_in16_1", 36},
+    {"Param_in16_4", 36},
+    {"Context_in16_2", 32},
+    {"Param_out1", 32},
+    {"Param_out3", 32},
+    {"Context_out2", 13},
+    {"Param_out16_1", 37},
+    {"Context_out16_4", 18},
+    {"Param_sign", 7},
+    {"Context_sign", 9},
+    {"Param_sdh", 24},
+    {"Context_sdh", 64},
+    {"Param_mmo", 13},
+    {"Context_mmo", 8},
+    {"Param_ta_ats", 26},
+    {"Context_ta_ats", 15},
+    {"Param_boi", 552},
+    {"Context_boi", 48},
+    {"Param_vch2", 9},
+    {"Context_vch2", 13},
+    {"Param_vch1", 14},
+    {"Context_vch1", 34},
+    {"Param_um", 9},
+    {"Context_um", 53},
+    {"Context_bmk", 40},
+    {"Formulars_bmk", 16},
+    {"Param_bmk", 22},
+    {"Param_bmk_prd", 12},
+    {"Param_bmk_prm", 14},
+    {"Nchs_bmk", 15},
 };
 
 TEST_F(Image, EveryArchiveBlockHasItsSizeAndRoundTrips)
@@ -148,7 +187,10 @@ TEST_F(Image, EveryArchiveBlockHasItsSizeAndRoundTrips)
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7 + 3);
         if (key == QLatin1String("Param_router")) {
-            bytes[0] = char(0x2C); bytes[1] = 1; bytes[2] = 0; bytes[3] = 0; // 300 bytes
+            bytes[0] = char(0x2C);
+            bytes[1] = 1;
+            bytes[2] = 0;
+            bytes[3] = 0; // 300 bytes
         }
         ASSERT_TRUE(d.setBlockBytes(key, bytes)) << k.key;
         EXPECT_EQ(d.blockBytes(key), bytes) << k.key;
@@ -176,7 +218,9 @@ TEST_F(Image, BlocksLandInTheirRecords)
     EXPECT_EQ(d.GETFORMULARS[3].TIP, ID_TKRZ_);
 
     QByteArray boi(552, '\0');
-    boi[0] = 1; boi[270] = 2; boi[540] = 3;
+    boi[0] = 1;
+    boi[270] = 2;
+    boi[540] = 3;
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_boi"), boi));
     EXPECT_EQ(d.PARAM_BOI1.B[0], 1);
     EXPECT_EQ(d.PARAM_BOI2.B[0], 2);
@@ -186,7 +230,10 @@ TEST_F(Image, BlocksLandInTheirRecords)
 TEST_F(Image, RoutingFileSetsBothCopies)
 {
     QByteArray file(1004, '\x11');
-    file[0] = char(0x2C); file[1] = 1; file[2] = 0; file[3] = 0; // 300
+    file[0] = char(0x2C);
+    file[1] = 1;
+    file[2] = 0;
+    file[3] = 0; // 300
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_router"), file));
     EXPECT_EQ(d.COUNT_RD, 300);
     EXPECT_EQ(d.COUNT_WR_ROUTER, 300);
@@ -195,7 +242,8 @@ TEST_F(Image, RoutingFileSetsBothCopies)
 
     const std::pair<int32_t, bool> counts[] = {{0, true}, {1000, true}, {1001, false}, {-1, false}};
     for (const auto& [count, ok] : counts) {
-        for (int i = 0; i < 4; ++i) file[i] = char(uint32_t(count) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            file[i] = char(uint32_t(count) >> (8 * i));
         EXPECT_EQ(d.setBlockBytes(QStringLiteral("Param_router"), file), ok) << count;
     }
     EXPECT_EQ(d.COUNT_RD, 1000) << "a rejected file leaves the table as it was";

@@ -19,7 +19,7 @@ TEST(Format, NumbersFollowTheGivenLocale)
         {"%0.1f", {3.5}, C, "3.5"},
         {"%0.1f", {15 / 10.0}, RU, "1,5"},
         {"%f", {2.0}, C, "2.00"},
-        {"%0.1f", {12345.0}, RU, "12345,0"},  // never grouped
+        {"%0.1f", {12345.0}, RU, "12345,0"}, // never grouped
         {"%d", {-42}, RU, "-42"},
         {"%d", {1234567}, RU, "1234567"},
         {"%.2d", {5}, C, "05"},
@@ -30,8 +30,8 @@ TEST(Format, NumbersFollowTheGivenLocale)
         {"%s и %s", {"да", QStringLiteral("нет")}, RU, "да и нет"},
         {"%.3s", {"abcdef"}, C, "abc"},
         {"100%%", {}, C, "100%"},
-        {"%d %d", {1}, C, "1 "},               // a missing argument gives nothing
-        {"%q", {1}, C, "%q"},                   // not a directive
+        {"%d %d", {1}, C, "1 "}, // a missing argument gives nothing
+        {"%q", {1}, C, "%q"},    // not a directive
         {"Ошибка %d : id=%s", {3, "rdParam"}, RU, "Ошибка 3 : id=rdParam"},
     };
     for (const auto& c : cases)
@@ -71,8 +71,12 @@ TEST(Format, StatusPanelClock)
     };
     for (const auto& c : cases) {
         TClock clk;
-        clk.YEAR = uint8_t(c.year); clk.MONTH = uint8_t(c.month); clk.DAY = uint8_t(c.day);
-        clk.HOUR = uint8_t(c.hour); clk.MIN = uint8_t(c.min); clk.SEC = uint8_t(c.sec);
+        clk.YEAR = uint8_t(c.year);
+        clk.MONTH = uint8_t(c.month);
+        clk.DAY = uint8_t(c.day);
+        clk.HOUR = uint8_t(c.hour);
+        clk.MIN = uint8_t(c.min);
+        clk.SEC = uint8_t(c.sec);
         EXPECT_EQ(CLOCK_TEXT(clk), QString::fromUtf8(c.text)) << c.text;
     }
 }
@@ -90,19 +94,18 @@ TEST(Format, DatePatterns)
         {"hh:nn:ss сек.;", RU, "22:05:07 сек.;"},
         {"yyyy_mm_dd__hh_nn_ss", C, "2026_03_10__22_05_07"},
         {"yyyy\\mm\\dd  hh:nn:ss", RU, "2026\\03\\10  22:05:07"},
-        {"d.m.yy h:mm zzz", C, "10.3.26 22:05 042"},   // m after an hour is minutes
+        {"d.m.yy h:mm zzz", C, "10.3.26 22:05 042"}, // m after an hour is minutes
         {"dd mmmm", C, "10 March"},
         {"\"dd\" dd 'mm' mm", C, "dd 10 mm 03"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FORMATDATETIME(QString::fromUtf8(c.pattern), dt, c.loc), QString::fromUtf8(c.text))
-            << c.pattern;
+        EXPECT_EQ(FORMATDATETIME(QString::fromUtf8(c.pattern), dt, c.loc), QString::fromUtf8(c.text)) << c.pattern;
 }
 
 TEST(Format, GenitiveMonthsInRussian)
 {
-    const char* months[] = {"января", "февраля", "марта", "апреля", "мая", "июня", "июля",
-                            "августа", "сентября", "октября", "ноября", "декабря"};
+    const char* months[] = {"января", "февраля", "марта", "апреля", "мая", "июня", "июля", "августа", "сентября",
+        "октября", "ноября", "декабря"};
     for (int m = 1; m <= 12; ++m) {
         const QDateTime dt(QDate(2026, m, 1), QTime(0, 0), Qt::UTC);
         EXPECT_EQ(FORMATDATETIME(u"mmmm", dt, RU), QString::fromUtf8(months[m - 1])) << m;

@@ -80,21 +80,18 @@ TEST(Listing, NumbersSectionsSubSectionsAndSettings)
 
 TEST(Listing, CountersFollowTheRowKinds)
 {
-    struct Step { const char* punkt; const char* item; };
+    struct Step {
+        const char* punkt;
+        const char* item;
+    };
     // Each step's PUNKT and the item text (column 0) it must produce.
     const Step steps[] = {
-        {"#R", "1"},
-        {"#PR", "1.1"},
-        {"1", "1.1.1  "},
-        {"", "1)  "},
-        {"#PR", "1.2"},      // a second sub-section numbers on in the same section
-        {"2", "1.2.2  "},
-        {"", "1)  "},        // a numbered setting restarts the running number
-        {"", "2)  "},
-        {"#R", "2"},         // a new section restarts the sub-sections
-        {"#PR", "2.1"},
-        {"#PR ", "2.1.#PR   "}, // only "#PR" itself is a sub-section
-        {"x#R", "3"},        // a section marker may carry more text
+        {"#R", "1"}, {"#PR", "1.1"}, {"1", "1.1.1  "}, {"", "1)  "},
+        {"#PR", "1.2"},                         // a second sub-section numbers on in the same section
+        {"2", "1.2.2  "}, {"", "1)  "},         // a numbered setting restarts the running number
+        {"", "2)  "}, {"#R", "2"},              // a new section restarts the sub-sections
+        {"#PR", "2.1"}, {"#PR ", "2.1.#PR   "}, // only "#PR" itself is a sub-section
+        {"x#R", "3"},                           // a section marker may carry more text
     };
     TListing l;
     for (const Step& s : steps) {
@@ -181,8 +178,8 @@ protected:
 
     QStringList write(const QLocale& locale = RU)
     {
-        EXPECT_TRUE(listing.WRITETEXTCONF(dir.filePath("sub/dir"), "conf.csv", caption,
-                                          "БУ вер. 2.1", "Блок ПУИ, вер. 1,5", SAVED_AT, locale));
+        EXPECT_TRUE(listing.WRITETEXTCONF(
+            dir.filePath("sub/dir"), "conf.csv", caption, "БУ вер. 2.1", "Блок ПУИ, вер. 1,5", SAVED_AT, locale));
         return readUtf8Lines(dir.filePath("sub/dir/conf.csv"));
     }
 };
@@ -224,8 +221,8 @@ TEST_F(CsvListing, DateFollowsTheGivenLocale)
 {
     EXPECT_EQ(write(QLocale::c())[5], "    Дата сохранения  - Tuesday 15 December 2026 года;");
     // A single-digit day keeps two digits.
-    EXPECT_TRUE(listing.WRITETEXTCONF(dir.path(), "d.csv", caption, "", "",
-                                      QDateTime(QDate(2026, 3, 2), QTime(7, 8, 9), Qt::UTC), RU));
+    EXPECT_TRUE(listing.WRITETEXTCONF(
+        dir.path(), "d.csv", caption, "", "", QDateTime(QDate(2026, 3, 2), QTime(7, 8, 9), Qt::UTC), RU));
     const QStringList lines = readUtf8Lines(dir.filePath("d.csv"));
     ASSERT_GE(lines.size(), 7);
     EXPECT_EQ(lines[5], "    Дата сохранения  - понедельник 02 марта 2026 года;");
@@ -238,8 +235,7 @@ TEST_F(CsvListing, UnwritablePlaceReturnsFalseAndLeavesNothing)
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    EXPECT_FALSE(listing.WRITETEXTCONF(dir.filePath("plain/sub"), "conf.csv", caption, "", "",
-                                       SAVED_AT, RU));
+    EXPECT_FALSE(listing.WRITETEXTCONF(dir.filePath("plain/sub"), "conf.csv", caption, "", "", SAVED_AT, RU));
     // The file name names an existing folder: the file cannot be created.
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken"));
     EXPECT_FALSE(listing.WRITETEXTCONF(dir.path(), "taken", caption, "", "", SAVED_AT, RU));
@@ -250,8 +246,8 @@ TEST_F(CsvListing, UnwritablePlaceReturnsFalseAndLeavesNothing)
 
 TEST(ListingFile, ScramblingTwiceGivesTheInputBack)
 {
-    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), QByteArray("ab"),
-                                 QByteArray("Версия 5.1.000\n1\n"), QByteArray(257, '\xFF')};
+    const QByteArray inputs[] = {
+        QByteArray(), QByteArray("a"), QByteArray("ab"), QByteArray("Версия 5.1.000\n1\n"), QByteArray(257, '\xFF')};
     for (const QByteArray& in : inputs) {
         const QByteArray once = scrambleListing(in);
         ASSERT_EQ(once.size(), in.size());
@@ -278,11 +274,15 @@ TEST(ListingFile, LinesHoldVersionThenEveryCellWithBreaksEscaped)
 
 TEST(ListingFile, ReadingRestoresBreaksAndDoubleRows)
 {
-    struct Case { const char* line; const char* cell; bool doubled; };
+    struct Case {
+        const char* line;
+        const char* cell;
+        bool doubled;
+    };
     const Case cases[] = {
         {"plain", "plain", false},
-        {"a-#- b", "a\rb", true},       // the blank after the marker is the marker's
-        {"a-#-b", "a\rb", true},        // a marker without its blank still counts
+        {"a-#- b", "a\rb", true}, // the blank after the marker is the marker's
+        {"a-#-b", "a\rb", true},  // a marker without its blank still counts
         {"-#- -#- ", "\r\r", true},
         {"x-#n-y", "x\ny", true},
         {"-#", "-#", false},

@@ -21,13 +21,11 @@ struct Rec {
 };
 
 template <class C>
-class RecordLayout : public ::testing::Test {};
+class RecordLayout : public ::testing::Test { };
 
-using AllRecords = ::testing::Types<
-    Rec<TClock, 8>, Rec<TFormular, 2>, Rec<TFormulars, 16>, Rec<TConfigChannel, 5>,
-    Rec<TParam32, 8>, Rec<TCondition, 5>, Rec<TWarning, 10>, Rec<TContext, 40>,
-    Rec<TRevPui, 13>, Rec<TParam, 41>, Rec<TParamPui, 17>, Rec<TParam_bmk, 22>,
-    Rec<MYSTRING, 255>, Rec<TInfo, 3825>, Rec<TRawRecord<270>, 270>>;
+using AllRecords = ::testing::Types<Rec<TClock, 8>, Rec<TFormular, 2>, Rec<TFormulars, 16>, Rec<TConfigChannel, 5>,
+    Rec<TParam32, 8>, Rec<TCondition, 5>, Rec<TWarning, 10>, Rec<TContext, 40>, Rec<TRevPui, 13>, Rec<TParam, 41>,
+    Rec<TParamPui, 17>, Rec<TParam_bmk, 22>, Rec<MYSTRING, 255>, Rec<TInfo, 3825>, Rec<TRawRecord<270>, 270>>;
 TYPED_TEST_SUITE(RecordLayout, AllRecords);
 
 TYPED_TEST(RecordLayout, SizeMatchesTheWireLayout)
@@ -66,15 +64,23 @@ TYPED_TEST(RecordLayout, EveryByteReachesAField)
 TEST(Records, ContextFieldsLieAtTheirOffsets)
 {
     auto b = pattern(TContext::SIZE, 0);
-    b[0] = 7; b[1] = 15;
-    b[2] = 0x34; b[3] = 0x12;          // CLOCK.MSEC
-    b[9] = 26;                          // CLOCK.YEAR
-    b[10] = 1; b[14] = 2;               // MODE.PA_PRD, MODE.SUPER
-    b[15] = 3; b[19] = 4;               // CONDITION.PA_PRD, CONDITION.SUPER
-    b[20] = 0x01; b[21] = 0x80;         // ALARM.PA_PRD
-    b[28] = 0xCD; b[29] = 0xAB;         // ALARM.SUPER
-    b[30] = 0x02; b[31] = 0x00;         // WARNING.PA_PRD
-    b[38] = 0xFF; b[39] = 0x7F;         // WARNING.SUPER
+    b[0] = 7;
+    b[1] = 15;
+    b[2] = 0x34;
+    b[3] = 0x12; // CLOCK.MSEC
+    b[9] = 26;   // CLOCK.YEAR
+    b[10] = 1;
+    b[14] = 2; // MODE.PA_PRD, MODE.SUPER
+    b[15] = 3;
+    b[19] = 4; // CONDITION.PA_PRD, CONDITION.SUPER
+    b[20] = 0x01;
+    b[21] = 0x80; // ALARM.PA_PRD
+    b[28] = 0xCD;
+    b[29] = 0xAB; // ALARM.SUPER
+    b[30] = 0x02;
+    b[31] = 0x00; // WARNING.PA_PRD
+    b[38] = 0xFF;
+    b[39] = 0x7F; // WARNING.SUPER
     TContext c;
     c.load(b.data());
     EXPECT_EQ(c.TIP, 7);
@@ -94,14 +100,20 @@ TEST(Records, ContextFieldsLieAtTheirOffsets)
 TEST(Records, ParamFieldsLieAtTheirOffsets)
 {
     auto b = pattern(TParam::SIZE, 0);
-    b[0] = 9; b[1] = 1;
-    b[2] = CHANNEL_OK1; b[5] = OK_RETRANS;  // PA_PRM.CH_MAIN, PA_PRM.CH_TRANS
-    b[7] = CHANNEL_DK3;                      // PA_PRD.CH_MAIN
-    b[17] = CHANNEL_NCH; b[21] = CHANNEL_DK5; // KD.CH_MAIN, KD.CH_ADD
-    b[22] = ID_CFS_; b[23] = 3;              // slot 0
-    b[36] = I_SDH; b[37] = 4;                // slot 7
+    b[0] = 9;
+    b[1] = 1;
+    b[2] = CHANNEL_OK1;
+    b[5] = OK_RETRANS;  // PA_PRM.CH_MAIN, PA_PRM.CH_TRANS
+    b[7] = CHANNEL_DK3; // PA_PRD.CH_MAIN
+    b[17] = CHANNEL_NCH;
+    b[21] = CHANNEL_DK5; // KD.CH_MAIN, KD.CH_ADD
+    b[22] = ID_CFS_;
+    b[23] = 3; // slot 0
+    b[36] = I_SDH;
+    b[37] = 4; // slot 7
     b[38] = 0x41;
-    b[39] = 0x21; b[40] = 0x43;
+    b[39] = 0x21;
+    b[40] = 0x43;
     TParam p;
     p.load(b.data());
     EXPECT_EQ(p.TRESTART, 9);
@@ -120,7 +132,11 @@ TEST(Records, ParamFieldsLieAtTheirOffsets)
 TEST(Records, PanelRecordsFieldsLieAtTheirOffsets)
 {
     auto b = pattern(TParamPui::SIZE, 0);
-    b[9] = 3; b[13] = 8; b[14] = 1; b[15] = 0xF1; b[16] = 0x0E;
+    b[9] = 3;
+    b[13] = 8;
+    b[14] = 1;
+    b[15] = 0xF1;
+    b[16] = 0x0E;
     TParamPui p;
     p.load(b.data());
     EXPECT_EQ(p.KMD_OVER32, 3);
@@ -137,7 +153,10 @@ TEST(Records, PanelRecordsFieldsLieAtTheirOffsets)
     EXPECT_EQ(r.REV_BU, (std::array<uint8_t, 4>{11, 12, 6, 9}));
 
     auto bmk = pattern(TParam_bmk::SIZE, 0);
-    bmk[4] = I_LUM; bmk[6] = I_VCH1; bmk[20] = 0x34; bmk[21] = 0x12;
+    bmk[4] = I_LUM;
+    bmk[6] = I_VCH1;
+    bmk[20] = 0x34;
+    bmk[21] = 0x12;
     TParam_bmk pb;
     pb.load(bmk.data());
     EXPECT_EQ(pb.SETFORMULAR[0].TIP, I_LUM);
@@ -198,14 +217,14 @@ TEST(Formulars, ValidServiceModuleSets)
         bool valid;
     };
     const Case cases[] = {
-        {0, 51, 52, 0, true},    // older set without its service module
-        {50, 51, 52, 0, true},   // older set with the older service module
-        {0, 51, 52, 7, true},    // slot 3 holds something else
-        {0, 0, 0, 53, true},     // newer service module alone
-        {5, 1, 9, 53, true},     // newer module beside interface blocks
-        {0, 0, 0, 0, false},     // empty rack
-        {50, 0, 0, 0, false},    // older service module without its partners
-        {0, 51, 0, 0, false},    // voice module without protection module
+        {0, 51, 52, 0, true},  // older set without its service module
+        {50, 51, 52, 0, true}, // older set with the older service module
+        {0, 51, 52, 7, true},  // slot 3 holds something else
+        {0, 0, 0, 53, true},   // newer service module alone
+        {5, 1, 9, 53, true},   // newer module beside interface blocks
+        {0, 0, 0, 0, false},   // empty rack
+        {50, 0, 0, 0, false},  // older service module without its partners
+        {0, 51, 0, 0, false},  // voice module without protection module
         {0, 0, 52, 0, false},
         {50, 51, 52, 53, false}, // both sets
         {0, 51, 52, 53, false},
@@ -214,7 +233,10 @@ TEST(Formulars, ValidServiceModuleSets)
     };
     for (const auto& c : cases) {
         TFormulars f;
-        f[0].TIP = c.t1; f[1].TIP = c.t2; f[2].TIP = c.t3; f[3].TIP = c.t4;
+        f[0].TIP = c.t1;
+        f[1].TIP = c.t2;
+        f[2].TIP = c.t3;
+        f[3].TIP = c.t4;
         f[5].TIP = 53; // slots above 3 take no part
         EXPECT_EQ(NOTEMPTYFORMULARS(f), c.valid)
             << int(c.t1) << "," << int(c.t2) << "," << int(c.t3) << "," << int(c.t4);
@@ -229,11 +251,21 @@ TEST(Codes, KindNamesBelongToTheirUnit)
         const char* name;
     };
     const Case cases[] = {
-        {I_VIH, false, "ВЫХ"}, {I_AUTS, false, "ТА-АТС"}, {I_SDH, false, "SDH"},
-        {I_SIGN_K, false, "СИГН-К"}, {I_BI2, false, ""}, {0, false, ""}, {13, false, ""},
-        {I_LUM, false, ""}, {I_STOP, false, ""},
-        {I_LUM, true, "УМ"}, {I_VCH2, true, "ВЧ2"}, {I_LUM_V2_SECONDARY, true, "УМ-доп"},
-        {I_LUM_V3_PRIMARY, true, "УМ-03"}, {I_VIH, true, ""}, {73, true, ""},
+        {I_VIH, false, "ВЫХ"},
+        {I_AUTS, false, "ТА-АТС"},
+        {I_SDH, false, "SDH"},
+        {I_SIGN_K, false, "СИГН-К"},
+        {I_BI2, false, ""},
+        {0, false, ""},
+        {13, false, ""},
+        {I_LUM, false, ""},
+        {I_STOP, false, ""},
+        {I_LUM, true, "УМ"},
+        {I_VCH2, true, "ВЧ2"},
+        {I_LUM_V2_SECONDARY, true, "УМ-доп"},
+        {I_LUM_V3_PRIMARY, true, "УМ-03"},
+        {I_VIH, true, ""},
+        {73, true, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GET_NAME_FROM_TIP(c.tip, c.bmk), QString::fromUtf8(c.name)) << int(c.tip);

@@ -1,6 +1,6 @@
 #include "model/text.h"
-#include <gtest/gtest.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -8,7 +8,8 @@ namespace {
 uint32_t bits(std::initializer_list<int> commands)
 {
     uint32_t m = 0;
-    for (int c : commands) m |= 1u << (c - 1);
+    for (int c : commands)
+        m |= 1u << (c - 1);
     return m;
 }
 
@@ -52,10 +53,10 @@ TEST(Text, ArrayToEditStr)
     const Case cases[] = {
         {{1, 5, 17}, false, "ПА01,05,17"},
         {{}, false, ""},
-        {{0, 5}, false, ""},            // a leading 0 ends the list at once
-        {{3, 33, 4}, false, "ПА03"},    // 33 is not valid without the flag
+        {{0, 5}, false, ""},         // a leading 0 ends the list at once
+        {{3, 33, 4}, false, "ПА03"}, // 33 is not valid without the flag
         {{32}, false, "ПА32"},
-        {{1, 32}, true, "ПА33,64"},     // 1…32 shown as value + 32
+        {{1, 32}, true, "ПА33,64"}, // 1…32 shown as value + 32
         {{40, 64, 65, 2}, true, "ПА40,64"},
         {{9, 0, 1}, true, "ПА41"},
     };
@@ -73,17 +74,13 @@ TEST(Text, EditStrToArrayFollowsOneRule)
     const Case cases[] = {
         {"ПА01,05,40", {1, 5, 8}, false},
         // Every number is folded, not only the last one.
-        {"ПА01,40,05", {1, 8, 5}, false},
-        {"ПА32,33,64", {32, 1, 32}, false},
-        {"ПА01,00,02", {1, 2}, true},   // 0 is not a command
-        {"ПА01,65", {1}, true},          // above 64
-        {"ПА70,02", {2}, true},
-        {"ПА01,,02", {1, 2}, true},      // an empty item counts as 0
-        {"ПА01,", {1}, false},           // nothing after the last comma
-        {"", {}, false},
-        {"ПА", {}, false},
-        {"1a2,3", {2, 3}, false},        // other characters discard digits before them
-        {"99999999999999999999", {}, true}, // no overflow on long digit runs
+        {"ПА01,40,05", {1, 8, 5}, false}, {"ПА32,33,64", {32, 1, 32}, false},
+        {"ПА01,00,02", {1, 2}, true},                                 // 0 is not a command
+        {"ПА01,65", {1}, true},                                       // above 64
+        {"ПА70,02", {2}, true}, {"ПА01,,02", {1, 2}, true},           // an empty item counts as 0
+        {"ПА01,", {1}, false},                                        // nothing after the last comma
+        {"", {}, false}, {"ПА", {}, false}, {"1a2,3", {2, 3}, false}, // other characters discard digits before them
+        {"99999999999999999999", {}, true},                           // no overflow on long digit runs
     };
     for (const auto& c : cases) {
         std::array<uint8_t, 16> buf{};

@@ -20,10 +20,10 @@ namespace {
 // One entry of an archive a test makes with the library directly, so that
 // names, flags and attributes can be what no well-behaved packer writes.
 struct TRawEntry {
-    QByteArray name;               // the bytes stored as the name
+    QByteArray name; // the bytes stored as the name
     QByteArray data = "data";
     zip_flags_t enc = ZIP_FL_ENC_CP437; // CP437: stored as given, no UTF-8 flag
-    uint32_t unixMode = 0;         // 0: the library's default attributes
+    uint32_t unixMode = 0;              // 0: the library's default attributes
     // Bytes the name is replaced with after packing, where the library would
     // refuse or re-encode them (duplicates, unflagged UTF-8); same length.
     QByteArray patchedName = {};
@@ -83,8 +83,8 @@ QByteArray readFile(const QString& path)
 QStringList tree(const QString& root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << QDir(root).relativeFilePath(it.next());
     out.sort();
@@ -118,8 +118,8 @@ TEST_F(ZipTest, PacksWithNamesRelativeToTheFolderParentAndUnpacksTheSameBytes)
     EXPECT_FALSE(QFileInfo::exists(archive + ".part"));
     QStringList names = ZIP_ENTRY_NAMES(archive);
     names.sort();
-    EXPECT_EQ(names, QStringList({"Params_1_2026/Context.br", "Params_1_2026/sub/deep/Info.br",
-                                  "Params_1_2026/Листинг.csv"}));
+    EXPECT_EQ(names,
+        QStringList({"Params_1_2026/Context.br", "Params_1_2026/sub/deep/Info.br", "Params_1_2026/Листинг.csv"}));
 
     QStringList written;
     const TZipResult unpacked = UNPACKFILES(archive, target(), &written);
@@ -170,7 +170,7 @@ TEST_F(ZipTest, PackingIntoAnUnwritablePlaceFailsAndLeavesNothing)
 TEST_F(ZipTest, CreateErrorTextNamesArchiveAndReason)
 {
     EXPECT_EQ(ZIP_CREATE_ERROR_TEXT("a.zip", "No space left on device"),
-              QString("Zip-файл a.zip не может быть создан по причине No space left on device:"));
+        QString("Zip-файл a.zip не может быть создан по причине No space left on device:"));
 }
 
 TEST_F(ZipTest, UnpackingNeedsArchiveAndTarget)

@@ -1,6 +1,6 @@
-#include "modules/param_config.h"
 #include "model/device_image.h"
 #include "model/listing.h"
+#include "modules/param_config.h"
 #include <QByteArray>
 #include <gtest/gtest.h>
 #include <vector>
@@ -68,21 +68,20 @@ struct TRoundTrip {
 
 const TRoundTrip ROUND_TRIPS[] = {
     {"typical",
-     {5, 1, {1, 2, 0, 1, 0}, {4, 3, 0, 4, 0}, {7, 7, 7, 7, 7}, {9, 0, 0, 2, 4},
-      {1, 0, 5, 0, 8, 0, 14, 0, 6, 0, 9, 0, 3, 0, 4, 0}, 0x9F},
-     true},
+        {5, 1, {1, 2, 0, 1, 0}, {4, 3, 0, 4, 0}, {7, 7, 7, 7, 7}, {9, 0, 0, 2, 4},
+            {1, 0, 5, 0, 8, 0, 14, 0, 6, 0, 9, 0, 3, 0, 4, 0}, 0x9F},
+        true},
     {"all zero, old firmware", {}, false},
     {"reserved bytes set and slot versions read",
-     {30, 0, {2, 3, 9, 2, 9}, {1, 1, 4, 3, 1}, {1, 2, 3, 4, 5}, {2, 3, 1, 1, 9},
-      {14, 12, 16, 21, 200, 3, 16, 4, 12, 1, 18, 2, 2, 3, 17, 4}, 0x1F},
-     true},
+        {30, 0, {2, 3, 9, 2, 9}, {1, 1, 4, 3, 1}, {1, 2, 3, 4, 5}, {2, 3, 1, 1, 9},
+            {14, 12, 16, 21, 200, 3, 16, 4, 12, 1, 18, 2, 2, 3, 17, 4}, 0x1F},
+        true},
     {"codes no item represents",
-     {255, 2, {5, 8, 0, 7, 0}, {3, 6, 0, 9, 0}, {0, 0, 0, 0, 0}, {7, 0, 0, 3, 6},
-      {99, 0, 12, 0, 13, 0, 17, 0, 18, 0, 66, 0, 1, 0, 250, 0}, 0xC1},
-     true},
+        {255, 2, {5, 8, 0, 7, 0}, {3, 6, 0, 9, 0}, {0, 0, 0, 0, 0}, {7, 0, 0, 3, 6},
+            {99, 0, 12, 0, 13, 0, 17, 0, 18, 0, 66, 0, 1, 0, 250, 0}, 0xC1},
+        true},
     {"old firmware keeps the synchronisation byte",
-     {10, 1, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {}, {1, 0, 0, 0, 0}, {}, 0x9F},
-     false},
+        {10, 1, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {}, {1, 0, 0, 0, 0}, {}, 0x9F}, false},
 };
 
 } // namespace
@@ -105,8 +104,7 @@ TEST(ParamConfig, ShowingThenPackingGivesTheSameBlock)
 TEST(ParamConfig, BlockEndsWithTheSumOfItsBytesLowByteFirst)
 {
     TParamBytes b{200, 1, {9, 9, 0, 2, 0}, {9, 9, 0, 4, 0}, {9, 9, 9, 9, 9}, {9, 0, 0, 2, 9},
-                  {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200},
-                  0xFF};
+        {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}, 0xFF};
     TParam p = paramFrom(b.block());
     p.KS = 0;
     const QByteArray sent = paramBlock(p);
@@ -128,10 +126,14 @@ TEST(ParamConfig, SynchronisationByteIsShownByFirmware)
         const char* number;
     };
     const Case cases[] = {
-        {15, 0x41, TSynhr::off, "32"},   {15, 0x9F, TSynhr::master, "32"},
-        {15, 0x1F, TSynhr::slave, "32"}, {15, 0x00, TSynhr::slave, " 1"},
-        {15, 0xC0, TSynhr::off, "32"},   {15, 0xBF, TSynhr::master, "64"},
-        {14, 0x9F, TSynhr::off, "32"},   {0, 0x1F, TSynhr::off, "32"},
+        {15, 0x41, TSynhr::off, "32"},
+        {15, 0x9F, TSynhr::master, "32"},
+        {15, 0x1F, TSynhr::slave, "32"},
+        {15, 0x00, TSynhr::slave, " 1"},
+        {15, 0xC0, TSynhr::off, "32"},
+        {15, 0xBF, TSynhr::master, "64"},
+        {14, 0x9F, TSynhr::off, "32"},
+        {0, 0x1F, TSynhr::off, "32"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "version " << int(t.version) << " byte " << int(t.byte));
@@ -156,10 +158,14 @@ TEST(ParamConfig, SynchronisationByteIsPackedByFirmware)
         uint8_t after;
     };
     const Case cases[] = {
-        {true, TSynhr::off, "32", 0x1F, 0x41},    {true, TSynhr::master, "32", 0x41, 0x9F},
-        {true, TSynhr::slave, "32", 0x41, 0x1F},  {true, TSynhr::slave, "1", 0x41, 0x00},
-        {true, TSynhr::slave, "0", 0x41, 0x00},   {true, TSynhr::master, " 64", 0x41, 0xBF},
-        {false, TSynhr::master, "5", 0x55, 0x55}, {false, TSynhr::off, "32", 0x1F, 0x1F},
+        {true, TSynhr::off, "32", 0x1F, 0x41},
+        {true, TSynhr::master, "32", 0x41, 0x9F},
+        {true, TSynhr::slave, "32", 0x41, 0x1F},
+        {true, TSynhr::slave, "1", 0x41, 0x00},
+        {true, TSynhr::slave, "0", 0x41, 0x00},
+        {true, TSynhr::master, " 64", 0x41, 0xBF},
+        {false, TSynhr::master, "5", 0x55, 0x55},
+        {false, TSynhr::off, "32", 0x1F, 0x1F},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << "synhr " << int(t.synhr) << " number " << t.number);
@@ -180,10 +186,14 @@ TEST(ParamConfig, ChannelCombosMapPositionsToCodes)
         std::vector<uint8_t> codes; // by position
     };
     const Case cases[] = {
-        {CB_PRM_MAIN, {0, 1, 2, 4, 9}},     {CB_PRM_RESERV, {0, 1, 2, 4, 9, 3}},
-        {CB_PRD_MAIN, {0, 1, 2, 4, 9}},     {CB_PRD_RESERV, {0, 1, 2, 4, 9, 3}},
-        {CB_KD_MAIN, {0, 1, 2, 4, 9}},      {CB_KD_ADD, {0, 1, 2, 4, 9}},
-        {CB_PRM_TRANS, {0, 1, 2}},          {CB_PRD_TRANS, {0, 1, 2, 3, 4}},
+        {CB_PRM_MAIN, {0, 1, 2, 4, 9}},
+        {CB_PRM_RESERV, {0, 1, 2, 4, 9, 3}},
+        {CB_PRD_MAIN, {0, 1, 2, 4, 9}},
+        {CB_PRD_RESERV, {0, 1, 2, 4, 9, 3}},
+        {CB_KD_MAIN, {0, 1, 2, 4, 9}},
+        {CB_KD_ADD, {0, 1, 2, 4, 9}},
+        {CB_PRM_TRANS, {0, 1, 2}},
+        {CB_PRD_TRANS, {0, 1, 2, 3, 4}},
         {CB_KD_TRANS, {0, 1, 2}},
     };
     for (const Case& t : cases) {
@@ -202,8 +212,14 @@ TEST(ParamConfig, ChannelCombosMapPositionsToCodes)
 TEST(ParamConfig, SlotCombosMapPositionsToModuleTypes)
 {
     const std::vector<std::vector<uint8_t>> codes = {
-        {0, 1, 5, 16, 14}, {0, 1, 5, 16, 14},  {0, 1, 5, 8, 14, 16, 200}, {0, 1, 5, 8, 14, 16},
-        {0, 6, 10, 7, 12}, {0, 6, 10, 7, 9, 11, 18}, {0, 6, 10, 7, 9, 11, 3, 2}, {0, 4, 17},
+        {0, 1, 5, 16, 14},
+        {0, 1, 5, 16, 14},
+        {0, 1, 5, 8, 14, 16, 200},
+        {0, 1, 5, 8, 14, 16},
+        {0, 6, 10, 7, 12},
+        {0, 6, 10, 7, 9, 11, 18},
+        {0, 6, 10, 7, 9, 11, 3, 2},
+        {0, 4, 17},
     };
     for (int slot = 0; slot < 8; ++slot) {
         SCOPED_TRACE(slot);
@@ -263,18 +279,15 @@ TEST(ParamConfig, ValuesThatDoNotFitRefuseTheWrite)
     };
     const Case cases[] = {
         {"restart 255", "255", TSynhr::off, "32", true, ""},
-        {"restart 256", "256", TSynhr::off, "32", true,
-         "Значение поля «Время перезапуска, сек.» вне диапазона 0…255"},
+        {"restart 256", "256", TSynhr::off, "32", true, "Значение поля «Время перезапуска, сек.» вне диапазона 0…255"},
         {"restart negative", "-1", TSynhr::off, "32", true,
-         "Значение поля «Время перезапуска, сек.» вне диапазона 0…255"},
-        {"restart text", "5с", TSynhr::off, "32", true,
-         "Значение поля «Время перезапуска, сек.» не является числом"},
-        {"restart empty", "", TSynhr::off, "32", true,
-         "Значение поля «Время перезапуска, сек.» не является числом"},
+            "Значение поля «Время перезапуска, сек.» вне диапазона 0…255"},
+        {"restart text", "5с", TSynhr::off, "32", true, "Значение поля «Время перезапуска, сек.» не является числом"},
+        {"restart empty", "", TSynhr::off, "32", true, "Значение поля «Время перезапуска, сек.» не является числом"},
         {"command 65", "5", TSynhr::slave, "65", true,
-         "Значение поля «Номер сигн. синхр. (номер команды)» вне диапазона 1…64"},
+            "Значение поля «Номер сигн. синхр. (номер команды)» вне диапазона 1…64"},
         {"command text", "5", TSynhr::master, "x", true,
-         "Значение поля «Номер сигн. синхр. (номер команды)» не является числом"},
+            "Значение поля «Номер сигн. синхр. (номер команды)» не является числом"},
         {"command unused while off", "5", TSynhr::off, "65", true, ""},
         {"command unused with old firmware", "5", TSynhr::master, "99", false, ""},
     };
@@ -327,13 +340,19 @@ TEST(ParamConfig, FrontPanelCombosStoreTheirPositions)
         const char* text;
     };
     const Case cases[] = {
-        {PUI_ASDU, 1, "1"},           {PUI_ASDU, 2, "2"},
-        {PUI_OBJECT, 3, "3"},         {PUI_CLASS1, 3, "детализированный"},
-        {PUI_KORR1, 0, "-32"},        {PUI_KORR2, 4, "0"},
-        {PUI_KORR3, 5, "+ 8"},        {PUI_KORR4, 8, "+32"},
+        {PUI_ASDU, 1, "1"},
+        {PUI_ASDU, 2, "2"},
+        {PUI_OBJECT, 3, "3"},
+        {PUI_CLASS1, 3, "детализированный"},
+        {PUI_KORR1, 0, "-32"},
+        {PUI_KORR2, 4, "0"},
+        {PUI_KORR3, 5, "+ 8"},
+        {PUI_KORR4, 8, "+32"},
         {PUI_KMD_OVER32, 0, "Индикация ком. 1..32  на ЖКИ "},
-        {PUI_GPS, 1, "есть"},         {PUI_TIME_TAG, 1, "CP56"},
-        {PUI_ASDU, 0, "код 0"},       {PUI_CLASS2, 3, "код 3"},
+        {PUI_GPS, 1, "есть"},
+        {PUI_TIME_TAG, 1, "CP56"},
+        {PUI_ASDU, 0, "код 0"},
+        {PUI_CLASS2, 3, "код 3"},
     };
     for (const Case& t : cases) {
         const TPuiComboDef& def = puiCombos()[t.combo];
@@ -389,9 +408,15 @@ TEST(ParamConfig, RearPanelPlan)
     for (size_t k = 0; k < 8; ++k)
         f[k].TIP = tips[k];
     const std::vector<TPanelPicture> expected = {
-        {TPicList::narrow, 3, 0, 0},   {TPicList::narrow, 0, 552, 0}, {TPicList::narrow, 1, 514, 0},
-        {TPicList::narrow, 2, 476, 0}, {TPicList::narrow, 0, 438, 0}, {TPicList::wide, 2, 338, 0},
-        {TPicList::wide, 3, 238, 0},   {TPicList::wide, 0, 138, 0},   {TPicList::narrow, 4, 38, 0},
+        {TPicList::narrow, 3, 0, 0},
+        {TPicList::narrow, 0, 552, 0},
+        {TPicList::narrow, 1, 514, 0},
+        {TPicList::narrow, 2, 476, 0},
+        {TPicList::narrow, 0, 438, 0},
+        {TPicList::wide, 2, 338, 0},
+        {TPicList::wide, 3, 238, 0},
+        {TPicList::wide, 0, 138, 0},
+        {TPicList::narrow, 4, 38, 0},
     };
     EXPECT_EQ(backPanelPlan(f, 0, 0, s), expected);
 
@@ -400,9 +425,18 @@ TEST(ParamConfig, RearPanelPlan)
         std::optional<std::pair<TPicList, int>> pic;
     };
     const Pic pics[] = {
-        {0, {}}, {I_RZ, {}}, {13, {}}, {15, {}}, {I_BI2, {}}, {I_STOP, {}}, {I_VH16, {{TPicList::narrow, 1}}},
-        {I_SIGN, {{TPicList::wide, 1}}}, {I_SDH, {{TPicList::wide, 4}}}, {I_MMO, {{TPicList::wide, 5}}},
-        {I_BR, {{TPicList::wide, 6}}}, {I_NCH, {{TPicList::wide, 7}}},
+        {0, {}},
+        {I_RZ, {}},
+        {13, {}},
+        {15, {}},
+        {I_BI2, {}},
+        {I_STOP, {}},
+        {I_VH16, {{TPicList::narrow, 1}}},
+        {I_SIGN, {{TPicList::wide, 1}}},
+        {I_SDH, {{TPicList::wide, 4}}},
+        {I_MMO, {{TPicList::wide, 5}}},
+        {I_BR, {{TPicList::wide, 6}}},
+        {I_NCH, {{TPicList::wide, 7}}},
     };
     for (const Pic& p : pics)
         EXPECT_EQ(modulePicture(p.tip), p.pic) << int(p.tip);
@@ -415,7 +449,7 @@ TEST(ParamConfig, ConfigurationListingRows)
     d.VERS_PO_PUI = 52;
     d.GETFORMULARS[0].VERSION = 12;
     TParamBytes b{7, 1, {1, 4, 0, 1, 0}, {9, 3, 0, 3, 0}, {}, {4, 0, 0, 2, 9},
-                  {1, 0, 5, 0, 200, 0, 0, 0, 6, 0, 11, 0, 2, 0, 4, 0}, 0x41};
+        {1, 0, 5, 0, 200, 0, 0, 0, 6, 0, 11, 0, 2, 0, 4, 0}, 0x41};
     TParamControls c;
     unpackParam(paramFrom(b.block()), d.NEWVERPO(), c);
     TListing l;

@@ -20,17 +20,20 @@ int signalPipe[2] = {-1, -1};
 
 // SIGINT and SIGTERM end the event loop through a pipe, so the state is
 // dumped and the pseudo-terminal's link removed on the way out.
-void onSignal(int) {
+void onSignal(int)
+{
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
-void say(const QString& text) {
+void say(const QString& text)
+{
     std::fprintf(stderr, "largon-sim: %s\n", text.toLocal8Bit().constData());
 }
 
 // A positive count option; 0 when absent.
-bool countOption(const QCommandLineParser& p, const QString& name, int* out) {
+bool countOption(const QCommandLineParser& p, const QString& name, int* out)
+{
     if (!p.isSet(name))
         return true;
     bool ok = false;
@@ -43,7 +46,8 @@ bool countOption(const QCommandLineParser& p, const QString& name, int* out) {
 }
 
 // "STATION:FUNCTION:START", numbers in decimal or 0x hexadecimal.
-bool parseRequestKey(const QString& text, TSimRequestKey* key) {
+bool parseRequestKey(const QString& text, TSimRequestKey* key)
+{
     const QStringList parts = text.split(':');
     if (parts.size() != 3)
         return false;
@@ -73,7 +77,8 @@ Fault options take N as "every Nth" (0: off).)";
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("largon-sim"));
 
@@ -81,19 +86,23 @@ int main(int argc, char** argv) {
     p.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
     p.addHelpOption();
     p.addOptions({
-        {"tcp", "Serve over TCP at ADDRESS:PORT (default 127.0.0.1:7778).", "address:port",
-         "127.0.0.1:7778"},
+        {"tcp", "Serve over TCP at ADDRESS:PORT (default 127.0.0.1:7778).", "address:port", "127.0.0.1:7778"},
         {"no-tcp", "Do not serve over TCP (with --pty)."},
-        {"pty", "Serve on a pseudo-terminal in raw mode, with a symbolic link PATH to its "
-                "device; the link is removed on exit.", "path"},
-        {"state", "Load the initial state (memories, rack, journal) from a JSON FILE as "
-                  "written by --dump.", "file"},
+        {"pty",
+            "Serve on a pseudo-terminal in raw mode, with a symbolic link PATH to its "
+            "device; the link is removed on exit.",
+            "path"},
+        {"state",
+            "Load the initial state (memories, rack, journal) from a JSON FILE as "
+            "written by --dump.",
+            "file"},
         {"dump", "Write the state to a JSON FILE on exit (SIGINT, SIGTERM).", "file"},
-        {"event-period", "Milliseconds of terminal time between new journal entries "
-                         "(default 3000; 0: none).", "ms"},
+        {"event-period",
+            "Milliseconds of terminal time between new journal entries "
+            "(default 3000; 0: none).",
+            "ms"},
         {"silence-every", "Leave every Nth request unanswered.", "n"},
-        {"silence", "Never answer the request STATION:FUNCTION:START (e.g. 2:74:16).",
-         "station:function:start"},
+        {"silence", "Never answer the request STATION:FUNCTION:START (e.g. 2:74:16).", "station:function:start"},
         {"bad-crc-every", "Send every Nth answer with a wrong checksum.", "n"},
         {"oversize-every", "Make every Nth answer longer than asked (announced and sent).", "n"},
         {"oversize-extra", "Bytes added to an oversize answer (default 16).", "bytes"},
@@ -106,8 +115,8 @@ int main(int argc, char** argv) {
     p.process(app);
 
     // The terminal's clock shows the workstation's local time.
-    TSimTerminal terminal({}, QDateTime::currentMSecsSinceEpoch() +
-                                  qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000);
+    TSimTerminal terminal(
+        {}, QDateTime::currentMSecsSinceEpoch() + qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000);
     if (!p.isSet("quiet"))
         terminal.setLog(say);
 

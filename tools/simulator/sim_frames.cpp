@@ -2,13 +2,25 @@
 #include "link/crc16.h"
 #include "link/link_mb.h"
 
-bool REQUEST_HAS_DATA(uint8_t func) {
+bool REQUEST_HAS_DATA(uint8_t func)
+{
     switch (func) {
-    case WRITE_DATA_DSP_DM: case WRITE_DATA_DSP_PM: case WRITE_DATA_DSP_IO:
-    case WRITE_DATA_HOST_RAM: case WRITE_DATA_HOST_EEPROM: case WRITE_DATA_HOST_TEST_DUTY:
-    case WRITE_HOST_CONTROL_REG: case WRITE_HOST_SET_WORK: case WRITE_HOST_SET_IDLE:
-    case WRITE_HOST_SET_TEST: case WRITE_REESTR: case WRITE_TAIL_EVENT_BUF: case WRITE_REAL_TIME:
-    case WRITE_GLOBAL_DATA_HOST: case CODE_WRITE_KOEF_UM: case CODE_WRITE_KOEF_LF:
+    case WRITE_DATA_DSP_DM:
+    case WRITE_DATA_DSP_PM:
+    case WRITE_DATA_DSP_IO:
+    case WRITE_DATA_HOST_RAM:
+    case WRITE_DATA_HOST_EEPROM:
+    case WRITE_DATA_HOST_TEST_DUTY:
+    case WRITE_HOST_CONTROL_REG:
+    case WRITE_HOST_SET_WORK:
+    case WRITE_HOST_SET_IDLE:
+    case WRITE_HOST_SET_TEST:
+    case WRITE_REESTR:
+    case WRITE_TAIL_EVENT_BUF:
+    case WRITE_REAL_TIME:
+    case WRITE_GLOBAL_DATA_HOST:
+    case CODE_WRITE_KOEF_UM:
+    case CODE_WRITE_KOEF_LF:
     case CODE_CALIBR_LF_WRITE:
         return true;
     default:
@@ -16,11 +28,13 @@ bool REQUEST_HAS_DATA(uint8_t func) {
     }
 }
 
-uint16_t FRAME_CRC(const uint8_t* p, int n) {
+uint16_t FRAME_CRC(const uint8_t* p, int n)
+{
     return uint16_t(~CRC16(p, size_t(n)));
 }
 
-std::optional<TSimRequest> PARSE_REQUEST(const QByteArray& frame) {
+std::optional<TSimRequest> PARSE_REQUEST(const QByteArray& frame)
+{
     if (frame.size() < SIM_HEADER + 2)
         return std::nullopt;
     const auto* p = reinterpret_cast<const uint8_t*>(frame.constData());
@@ -39,7 +53,8 @@ std::optional<TSimRequest> PARSE_REQUEST(const QByteArray& frame) {
     return r;
 }
 
-QByteArray ANSWER_FRAME(uint8_t station, uint8_t func, const QByteArray& data) {
+QByteArray ANSWER_FRAME(uint8_t station, uint8_t func, const QByteArray& data)
+{
     const uint16_t len = uint16_t(data.size());
     QByteArray f;
     f.reserve(4 + data.size() + 2);
@@ -54,7 +69,8 @@ QByteArray ANSWER_FRAME(uint8_t station, uint8_t func, const QByteArray& data) {
     return f;
 }
 
-std::optional<QByteArray> TSimFrameAssembler::takeFrame() {
+std::optional<QByteArray> TSimFrameAssembler::takeFrame()
+{
     while (buf_.size() >= SIM_HEADER) {
         const auto* p = reinterpret_cast<const uint8_t*>(buf_.constData());
         const int count = p[4] << 8 | p[5];

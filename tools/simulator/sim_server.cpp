@@ -18,9 +18,11 @@
 // TSimLine
 
 TSimLine::TSimLine(TSimTerminal& terminal, TWriter write, std::function<void()> drop, QObject* parent)
-    : QObject(parent), terminal_(terminal), write_(std::move(write)), drop_(std::move(drop)) {}
+    : QObject(parent), terminal_(terminal), write_(std::move(write)), drop_(std::move(drop))
+{ }
 
-void TSimLine::received(const QByteArray& bytes) {
+void TSimLine::received(const QByteArray& bytes)
+{
     if (dropAfterWrite_) // the line is being dropped: nothing more is taken
         return;
     frames_.append(bytes);
@@ -42,7 +44,8 @@ void TSimLine::received(const QByteArray& bytes) {
 // An answer goes out whole, or in pieces of CHUNK_SIZE bytes: the first at
 // once, each further one CHUNK_DELAY_MS later (0: on the next pass of the
 // event loop, so the master still sees it arrive in parts).
-void TSimLine::queueAnswer(const QByteArray& answer) {
+void TSimLine::queueAnswer(const QByteArray& answer)
+{
     const int chunk = terminal_.faults().CHUNK_SIZE;
     if (chunk <= 0)
         pieces_.push_back(answer);
@@ -53,7 +56,8 @@ void TSimLine::queueAnswer(const QByteArray& answer) {
         writeNext();
 }
 
-void TSimLine::writeNext() {
+void TSimLine::writeNext()
+{
     writing_ = false;
     if (!pieces_.empty()) {
         write_(pieces_.front());
@@ -72,13 +76,15 @@ void TSimLine::writeNext() {
 // TSimTcpServer
 
 TSimTcpServer::TSimTcpServer(TSimTerminal& terminal, QObject* parent)
-    : QObject(parent), terminal_(terminal), server_(new QTcpServer(this)) {
+    : QObject(parent), terminal_(terminal), server_(new QTcpServer(this))
+{
     connect(server_, &QTcpServer::newConnection, this, &TSimTcpServer::accept);
 }
 
 TSimTcpServer::~TSimTcpServer() = default;
 
-bool TSimTcpServer::listen(const QHostAddress& address, quint16 port, QString* error) {
+bool TSimTcpServer::listen(const QHostAddress& address, quint16 port, QString* error)
+{
     if (server_->listen(address, port))
         return true;
     if (error)
@@ -86,9 +92,13 @@ bool TSimTcpServer::listen(const QHostAddress& address, quint16 port, QString* e
     return false;
 }
 
-quint16 TSimTcpServer::port() const { return server_->serverPort(); }
+quint16 TSimTcpServer::port() const
+{
+    return server_->serverPort();
+}
 
-void TSimTcpServer::accept() {
+void TSimTcpServer::accept()
+{
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         ++connections_;
         // Small answers and pieces go out at once instead of waiting for the
@@ -109,12 +119,12 @@ void TSimTcpServer::accept() {
 // ---------------------------------------------------------------------------
 // TSimPtyServer
 
-TSimPtyServer::TSimPtyServer(TSimTerminal& terminal, QObject* parent) : QObject(parent), terminal_(terminal) {}
+TSimPtyServer::TSimPtyServer(TSimTerminal& terminal, QObject* parent) : QObject(parent), terminal_(terminal) { }
 
-TSimPtyServer::~TSimPtyServer() {
+TSimPtyServer::~TSimPtyServer()
+{
     delete notifier_;
-    if (!linkPath_.isEmpty() && QFileInfo(linkPath_).isSymLink() &&
-        QFile::symLinkTarget(linkPath_) == slaveName_)
+    if (!linkPath_.isEmpty() && QFileInfo(linkPath_).isSymLink() && QFile::symLinkTarget(linkPath_) == slaveName_)
         QFile::remove(linkPath_);
     if (slave_ >= 0)
         ::close(slave_);
@@ -122,7 +132,8 @@ TSimPtyServer::~TSimPtyServer() {
         ::close(master_);
 }
 
-bool TSimPtyServer::open(const QString& linkPath, QString* error) {
+bool TSimPtyServer::open(const QString& linkPath, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -160,13 +171,15 @@ bool TSimPtyServer::open(const QString& linkPath, QString* error) {
             return fail(QStringLiteral("cannot make the link ") + linkPath);
         linkPath_ = linkPath;
     }
-    line_ = new TSimLine(terminal_, [this](const QByteArray& b) { writeMaster(b); }, {}, this);
+    line_ = new TSimLine(
+        terminal_, [this](const QByteArray& b) { writeMaster(b); }, {}, this);
     notifier_ = new QSocketNotifier(qintptr(master_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TSimPtyServer::readMaster);
     return true;
 }
 
-void TSimPtyServer::readMaster() {
+void TSimPtyServer::readMaster()
+{
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
@@ -180,7 +193,8 @@ void TSimPtyServer::readMaster() {
     }
 }
 
-void TSimPtyServer::writeMaster(const QByteArray& bytes) {
+void TSimPtyServer::writeMaster(const QByteArray& bytes)
+{
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     int stalls = 0;

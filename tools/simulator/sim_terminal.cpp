@@ -1,9 +1,9 @@
 #include "sim_terminal.h"
-#include "sim_frames.h"
-#include "exchange/catalogue.h"
 #include "events/event.h"
+#include "exchange/catalogue.h"
 #include "model/codes.h"
 #include "model/records.h"
+#include "sim_frames.h"
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTimeZone>
@@ -16,8 +16,8 @@ namespace {
 
 constexpr int RAM_SIZE = 65536;
 constexpr int DSP_WORDS = 65536;
-constexpr int MAX_OFFSET_MS = 0x0FFF;  // a journal time offset has 12 bits
-constexpr int FULL_CLOCK_EVERY = 4;    // every 4th entry carries its clock anyway
+constexpr int MAX_OFFSET_MS = 0x0FFF; // a journal time offset has 12 bits
+constexpr int FULL_CLOCK_EVERY = 4;   // every 4th entry carries its clock anyway
 
 // Host RAM of the units.
 constexpr uint16_t RAM_CONTEXT = RAM_ADDR(VIRT_PAGE_CONTEXT, 0);
@@ -32,7 +32,7 @@ constexpr uint16_t RAM_DISP = RAM_ADDR(VIRT_PAGE_DISP, 0);
 constexpr uint16_t RAM_NARAB = RAM_ADDR(VIRT_PAGE_NARAB, 0);
 constexpr uint16_t RAM_REVISION = RAM_ADDR(VIRT_PAGE_REVISION, 0);
 constexpr int NCHS_SIZE = 15;
-constexpr int MODE_AT = 10;                // TContext.MODE within the context
+constexpr int MODE_AT = 10; // TContext.MODE within the context
 
 // DSP words: the recorded oscillograms lie between these.
 constexpr uint16_t DSP_OSC_MEMORY = 0xD000;
@@ -46,10 +46,18 @@ struct TKind {
     int PARAM;   // settings record bytes, checksum word last (0: settings in parts)
 };
 constexpr TKind KINDS[] = {
-    {I_VIH, 13, 32}, {I_VH, 12, 32}, {I_VH16, 32, 36}, {I_VIH16, 18, 37}, {I_SIGN, 9, 7},
-    {I_SDH, 64, 24}, {I_AUTS, 15, 26}, {I_MMO, 8, 13}, {I_BOI, 48, 0},
+    {I_VIH, 13, 32},
+    {I_VH, 12, 32},
+    {I_VH16, 32, 36},
+    {I_VIH16, 18, 37},
+    {I_SIGN, 9, 7},
+    {I_SDH, 64, 24},
+    {I_AUTS, 15, 26},
+    {I_MMO, 8, 13},
+    {I_BOI, 48, 0},
 };
-const TKind* findKind(uint8_t tip) {
+const TKind* findKind(uint8_t tip)
+{
     for (const TKind& k : KINDS)
         if (k.TIP == tip)
             return &k;
@@ -73,9 +81,13 @@ constexpr TBmkBlock BMK_BLOCKS[] = {
 constexpr std::array<uint8_t, 8> DEFAULT_RACK = {I_VIH, I_VH, I_VH16, 0, I_BOI, I_SDH, 0, I_SIGN};
 constexpr uint8_t BLOCK_VERSION = 15;
 
-QDateTime toDateTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()); }
+QDateTime toDateTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+}
 
-TClock msToClock(qint64 ms) {
+TClock msToClock(qint64 ms)
+{
     const QDateTime dt = toDateTime(ms);
     TClock c;
     c.MSEC = uint16_t(dt.time().msec());
@@ -88,21 +100,27 @@ TClock msToClock(qint64 ms) {
     return c;
 }
 
-uint16_t sum16(const QByteArray& b, int n) {
+uint16_t sum16(const QByteArray& b, int n)
+{
     uint16_t s = 0;
     for (int i = 0; i < n && i < b.size(); ++i)
         s = uint16_t(s + uint8_t(b[i]));
     return s;
 }
-uint16_t word(const QByteArray& b, int at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
-void putWord(QByteArray& b, int at, uint16_t v) {
+uint16_t word(const QByteArray& b, int at)
+{
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+void putWord(QByteArray& b, int at, uint16_t v)
+{
     b[at] = char(v & 0xFF);
     b[at + 1] = char(v >> 8);
 }
 
 // Text for the front panel's display, in the panel's code page (Windows-1251):
 // Latin as is, the Cyrillic alphabet at 0xC0…0xFF, Ё and ё at 0xA8 and 0xB8.
-QByteArray toCp1251(const QString& s, int width) {
+QByteArray toCp1251(const QString& s, int width)
+{
     QByteArray out;
     for (QChar ch : s.left(width)) {
         const char16_t u = ch.unicode();
@@ -122,14 +140,16 @@ QByteArray toCp1251(const QString& s, int width) {
 
 // A record as bytes, through its own store().
 template <class R>
-QByteArray recordBytes(const R& r) {
+QByteArray recordBytes(const R& r)
+{
     QByteArray b(int(R::SIZE), 0);
     r.store(reinterpret_cast<uint8_t*>(b.data()));
     return b;
 }
 
 // Bytes 0…n−1 filled with a recognisable pattern.
-QByteArray pattern(int n, uint8_t seed) {
+QByteArray pattern(int n, uint8_t seed)
+{
     QByteArray b(n, 0);
     for (int i = 0; i < n; ++i)
         b[i] = char(uint8_t(seed + 7 * i));
@@ -139,19 +159,24 @@ QByteArray pattern(int n, uint8_t seed) {
 // The routing table the terminal starts with: inputs "Вх" and "ПРМ", outputs
 // "Вых" and "ПРД"; each of the 32 input commands goes to the transmitter, and
 // the receiver's commands 1…8 to the output module. 199 bytes: two pages.
-QByteArray defaultRouter() {
+QByteArray defaultRouter()
+{
     QByteArray t;
     t.append(char(1)).append(char(9)).append(char(0)); // inputs
     t.append(char(1)).append(char(9)).append(char(0)); // outputs
-    for (int c = 1; c <= 32; ++c) // input position 1, command c → output position 2, command c
+    for (int c = 1; c <= 32; ++c)                      // input position 1, command c → output position 2, command c
         t.append(char(1)).append(char(c)).append(char(1)).append(char(2)).append(char(c)).append(char(0));
     t.append(char(2)).append(char(1)).append(char(8)).append(char(1)).append(char(1)).append(char(0));
     t.append(char(0)); // end of the table
     return t;
 }
 
-QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
-bool fromHex(const QJsonValue& v, int size, QByteArray* out) {
+QString hex(const QByteArray& b)
+{
+    return QString::fromLatin1(b.toHex());
+}
+bool fromHex(const QJsonValue& v, int size, QByteArray* out)
+{
     if (!v.isString())
         return false;
     const QByteArray text = v.toString().toLatin1();
@@ -167,7 +192,8 @@ bool fromHex(const QJsonValue& v, int size, QByteArray* out) {
 } // namespace
 
 TSimTerminal::TSimTerminal(TTimeSource now, qint64 terminalStartMs)
-    : now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    : now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+{
     startSourceMs_ = now_();
     clockBaseMs_ = terminalStartMs != 0 ? terminalStartMs : startSourceMs_;
     sourceAtBase_ = startSourceMs_;
@@ -177,13 +203,15 @@ TSimTerminal::TSimTerminal(TTimeSource now, qint64 terminalStartMs)
 // ---------------------------------------------------------------------------
 // Building the terminal
 
-void TSimTerminal::setBlock(TStation& st, uint8_t id, QByteArray data, int ksAt) {
+void TSimTerminal::setBlock(TStation& st, uint8_t id, QByteArray data, int ksAt)
+{
     if (ksAt >= 0)
         putWord(data, ksAt, sum16(data, ksAt));
     st.EEPROM[id] = TBlock{std::move(data), ksAt};
 }
 
-void TSimTerminal::buildTerminal() {
+void TSimTerminal::buildTerminal()
+{
     // Front panel: display, operating hours, version, revision, settings, journal.
     TStation& pui = stations_[STATION_PUI];
     pui.RAM = QByteArray(RAM_SIZE, 0);
@@ -297,7 +325,8 @@ void TSimTerminal::buildTerminal() {
     nextEventMs_ = terminalTimeMs() + eventPeriodMs_;
 }
 
-void TSimTerminal::buildRackStation(int slot, uint8_t tip) {
+void TSimTerminal::buildRackStation(int slot, uint8_t tip)
+{
     const TKind* kind = findKind(tip);
     const uint8_t station = uint8_t(32 + slot);
     stations_.erase(station);
@@ -327,7 +356,8 @@ void TSimTerminal::buildRackStation(int slot, uint8_t tip) {
     }
 }
 
-void TSimTerminal::buildBmkStation(uint8_t station, uint8_t tip) {
+void TSimTerminal::buildBmkStation(uint8_t station, uint8_t tip)
+{
     for (const TBmkBlock& b : BMK_BLOCKS) {
         if (b.STATION != station)
             continue;
@@ -351,7 +381,8 @@ void TSimTerminal::buildBmkStation(uint8_t station, uint8_t tip) {
 
 // The rack as the terminal reports it (formular page) and as its configuration
 // block says it should be (SETFORMULAR of the control unit's settings).
-void TSimTerminal::writeFormulars() {
+void TSimTerminal::writeFormulars()
+{
     TStation& bu = stations_[STATION_BU];
     TBlock& cfg = bu.EEPROM[SUPERVIZOR];
     for (int s = 0; s < int(slots_.size()); ++s) {
@@ -365,7 +396,8 @@ void TSimTerminal::writeFormulars() {
     putWord(cfg.DATA, cfg.KS_AT, sum16(cfg.DATA, cfg.KS_AT));
 }
 
-void TSimTerminal::setSlot(int slot, uint8_t tip) {
+void TSimTerminal::setSlot(int slot, uint8_t tip)
+{
     if (slot < 0 || slot >= int(slots_.size()))
         return;
     slots_[size_t(slot)] = tip;
@@ -376,23 +408,32 @@ void TSimTerminal::setSlot(int slot, uint8_t tip) {
     writeFormulars();
 }
 
-uint8_t TSimTerminal::slot(int slot) const {
+uint8_t TSimTerminal::slot(int slot) const
+{
     return slot >= 0 && slot < int(slots_.size()) ? slots_[size_t(slot)] : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Time and journal
 
-qint64 TSimTerminal::terminalTimeMs() const { return clockBaseMs_ + (now_() - sourceAtBase_); }
-TClock TSimTerminal::clock() const { return msToClock(terminalTimeMs()); }
+qint64 TSimTerminal::terminalTimeMs() const
+{
+    return clockBaseMs_ + (now_() - sourceAtBase_);
+}
+TClock TSimTerminal::clock() const
+{
+    return msToClock(terminalTimeMs());
+}
 
-void TSimTerminal::setClock(qint64 terminalMs) {
+void TSimTerminal::setClock(qint64 terminalMs)
+{
     clockBaseMs_ = terminalMs;
     sourceAtBase_ = now_();
     nextEventMs_ = terminalMs + eventPeriodMs_;
 }
 
-void TSimTerminal::addEvent(TSimEvent e) {
+void TSimTerminal::addEvent(TSimEvent e)
+{
     if (e.TIME_MS == 0)
         e.TIME_MS = terminalTimeMs();
     e.EXTRA.truncate(int(TEvent_native::MAX_BUF));
@@ -400,8 +441,7 @@ void TSimTerminal::addEvent(TSimEvent e) {
     // in 12 bits; otherwise, for the first entry, and every few entries, it
     // carries its full clock.
     const qint64 gap = e.TIME_MS - lastEventMs_;
-    const bool full = events_.empty() || gap < 0 || gap > MAX_OFFSET_MS ||
-                      events_.size() % FULL_CLOCK_EVERY == 0;
+    const bool full = events_.empty() || gap < 0 || gap > MAX_OFFSET_MS || events_.size() % FULL_CLOCK_EVERY == 0;
     TEvent_native n;
     n.OFFSET = full ? 0 : uint16_t(0x8000 | gap);
     n.CLOCK = msToClock(e.TIME_MS);
@@ -420,7 +460,8 @@ void TSimTerminal::addEvent(TSimEvent e) {
 // One generated entry at terminal time t, cycling through commands received
 // and sent, a warning that comes and goes and the front panel's clock
 // synchronisation.
-void TSimTerminal::makeEvent(qint64 t) {
+void TSimTerminal::makeEvent(qint64 t)
+{
     const uint8_t cmd = uint8_t(1 + (eventCycle_ / 6) % 32);
     const uint16_t number = uint16_t(++eventNumber_);
     QByteArray num(2, 0);
@@ -429,9 +470,15 @@ void TSimTerminal::makeEvent(qint64 t) {
         return TSimEvent{t, source, uint8_t(tip), code, data, std::move(extra)};
     };
     switch (eventCycle_++ % 6) {
-    case 0: addEvent(ev(MOD_PRM_TCH, EV_COM_PA, EVENT_ON_PA, cmd, num)); break;
-    case 1: addEvent(ev(MOD_PRM_TCH, EV_COM_PA, 15, 0, {})); break; // command over
-    case 2: addEvent(ev(MOD_PRD_TCH, EV_COM_PA, EVENT_ON_PA, cmd, num)); break;
+    case 0:
+        addEvent(ev(MOD_PRM_TCH, EV_COM_PA, EVENT_ON_PA, cmd, num));
+        break;
+    case 1:
+        addEvent(ev(MOD_PRM_TCH, EV_COM_PA, 15, 0, {}));
+        break; // command over
+    case 2:
+        addEvent(ev(MOD_PRD_TCH, EV_COM_PA, EVENT_ON_PA, cmd, num));
+        break;
     case 3: { // control-service warning bit 0 toggles: new state, previous state, number
         const uint16_t was = uint16_t((eventCycle_ / 6) % 2), is = uint16_t(1 - was);
         QByteArray extra(6, 0);
@@ -441,14 +488,19 @@ void TSimTerminal::makeEvent(qint64 t) {
         addEvent(ev(EV_SOURCE_SUPER, EV_WARNING, 5, 0, extra));
         break;
     }
-    case 4: addEvent(ev(EV_SOURCE_PUI, EV_SYS, 3, 0, {})); break; // synchronisation begins
-    default: addEvent(ev(EV_SOURCE_PUI, EV_SYS, 4, 0, {})); break; // and ends
+    case 4:
+        addEvent(ev(EV_SOURCE_PUI, EV_SYS, 3, 0, {}));
+        break; // synchronisation begins
+    default:
+        addEvent(ev(EV_SOURCE_PUI, EV_SYS, 4, 0, {}));
+        break; // and ends
     }
 }
 
 // New entries appear every eventPeriodMs_ of terminal time; after a long
 // pause at most ten are made up.
-void TSimTerminal::generateEvents() {
+void TSimTerminal::generateEvents()
+{
     if (eventPeriodMs_ <= 0)
         return;
     const qint64 now = terminalTimeMs();
@@ -463,18 +515,21 @@ void TSimTerminal::generateEvents() {
 // ---------------------------------------------------------------------------
 // Answering
 
-void TSimTerminal::log(const QString& text) const {
+void TSimTerminal::log(const QString& text) const
+{
     if (log_)
         log_(text);
 }
 
-void TSimTerminal::setFaults(const TSimFaults& faults) {
+void TSimTerminal::setFaults(const TSimFaults& faults)
+{
     faults_ = faults;
     faultRequests_ = 0;
     faultAnswers_ = 0;
 }
 
-QByteArray TSimTerminal::handleFrame(const QByteArray& frame) {
+QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
+{
     ++requests_;
     ++faultRequests_;
     const std::optional<TSimRequest> req = PARSE_REQUEST(frame);
@@ -489,7 +544,9 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame) {
     }
     if (faults_.SILENCE_REQ && *faults_.SILENCE_REQ == key) {
         log(QStringLiteral("fault: station %1 function %2 start %3 left unanswered")
-                .arg(key.STATION).arg(key.FUNC).arg(key.START));
+                .arg(key.STATION)
+                .arg(key.FUNC)
+                .arg(key.START));
         return {};
     }
     std::optional<QByteArray> data = serve(*req);
@@ -511,18 +568,25 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame) {
     return out;
 }
 
-std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)
+{
     auto it = stations_.find(r.STATION);
     if (it == stations_.end())
         return std::nullopt; // nothing fitted there: silence, as on a real line
     TStation& st = it->second;
     switch (r.FUNC) {
-    case READ_DATA_HOST_RAM: return readRam(st, r);
-    case WRITE_DATA_HOST_RAM: return writeRam(st, r);
-    case READ_DATA_HOST_EEPROM: return st.TIP == I_BOI ? readBoiPart(st, r) : readEeprom(st, r);
-    case WRITE_DATA_HOST_EEPROM: return st.TIP == I_BOI ? writeBoiPart(st, r) : writeEeprom(st, r);
-    case READ_DATA_DSP_DM: return readDsp(st, r);
-    case WRITE_DATA_DSP_DM: return writeDsp(st, r);
+    case READ_DATA_HOST_RAM:
+        return readRam(st, r);
+    case WRITE_DATA_HOST_RAM:
+        return writeRam(st, r);
+    case READ_DATA_HOST_EEPROM:
+        return st.TIP == I_BOI ? readBoiPart(st, r) : readEeprom(st, r);
+    case WRITE_DATA_HOST_EEPROM:
+        return st.TIP == I_BOI ? writeBoiPart(st, r) : writeEeprom(st, r);
+    case READ_DATA_DSP_DM:
+        return readDsp(st, r);
+    case WRITE_DATA_DSP_DM:
+        return writeDsp(st, r);
     case READ_DATA_HOST_EVENT_BUF:
         if (r.STATION == STATION_PUI)
             return readEvents(r);
@@ -531,16 +595,20 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r) {
         if (r.STATION == STATION_PUI)
             return writeEventTail(r);
         break;
-    case WRITE_HOST_SET_WORK: case WRITE_HOST_SET_IDLE: case WRITE_HOST_SET_TEST:
+    case WRITE_HOST_SET_WORK:
+    case WRITE_HOST_SET_IDLE:
+    case WRITE_HOST_SET_TEST:
         return setModes(st, r);
     case WRITE_HOST_CONTROL_REG:
         st.CONTROL_REG = r.DATA;
         return QByteArray();
-    case CODE_READ_KOEF_UM: case CODE_READ_KOEF_LF:
+    case CODE_READ_KOEF_UM:
+    case CODE_READ_KOEF_LF:
         if (st.COEF.count(r.FUNC))
             return st.COEF[r.FUNC].leftJustified(r.COUNT, 0, true);
         break;
-    case CODE_WRITE_KOEF_UM: case CODE_WRITE_KOEF_LF:
+    case CODE_WRITE_KOEF_UM:
+    case CODE_WRITE_KOEF_LF:
         if (st.COEF.count(r.FUNC + 2)) {
             st.COEF[uint8_t(r.FUNC + 2)] = r.DATA;
             return QByteArray();
@@ -559,7 +627,8 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r) {
 
 // The parts of RAM that change by themselves: clocks, modes shown on the
 // front panel, operating hours.
-void TSimTerminal::refreshRam(uint8_t station, TStation& st) {
+void TSimTerminal::refreshRam(uint8_t station, TStation& st)
+{
     const TClock now = clock();
     if (station == STATION_BU || station == STATION_BMK) {
         uint8_t clk[TClock::SIZE];
@@ -572,8 +641,8 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st) {
         const uint8_t super = uint8_t(stations_[STATION_BU].RAM[MODE_AT + 4]);
         const QString lines[4] = {
             QStringLiteral("БУ: ") + MODE_NAME(super),
-            QString::asprintf("%02d.%02d.%02d  %02d:%02d:%02d", now.DAY, now.MONTH, now.YEAR,
-                              now.HOUR, now.MIN, now.SEC),
+            QString::asprintf(
+                "%02d.%02d.%02d  %02d:%02d:%02d", now.DAY, now.MONTH, now.YEAR, now.HOUR, now.MIN, now.SEC),
             QStringLiteral("Событий: %1").arg(events_.size()),
             QStringLiteral("Связь: норма"),
         };
@@ -590,12 +659,14 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st) {
     }
 }
 
-std::optional<QByteArray> TSimTerminal::readRam(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::readRam(TStation& st, const TSimRequest& r)
+{
     refreshRam(r.STATION, st);
     return st.RAM.mid(r.START, r.COUNT).leftJustified(r.COUNT, 0, true);
 }
 
-std::optional<QByteArray> TSimTerminal::writeRam(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::writeRam(TStation& st, const TSimRequest& r)
+{
     if (r.STATION == STATION_BU && r.START == RAM_CLOCK) {
         if (r.DATA.size() != int(TClock::SIZE)) {
             log(QStringLiteral("refused: a clock write needs 8 bytes"));
@@ -633,7 +704,8 @@ std::optional<QByteArray> TSimTerminal::writeRam(TStation& st, const TSimRequest
 
 // Settings are read from block start & 0xFF, page start >> 8; an answer is
 // the count asked, shortened where the block ends (which ends a paged read).
-std::optional<QByteArray> TSimTerminal::readEeprom(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::readEeprom(TStation& st, const TSimRequest& r)
+{
     const uint8_t id = uint8_t(r.START & 0xFF);
     const int page = r.START >> 8;
     auto it = st.EEPROM.find(id);
@@ -644,7 +716,8 @@ std::optional<QByteArray> TSimTerminal::readEeprom(TStation& st, const TSimReque
     return it->second.DATA.mid(page * PAGE_BYTES, r.COUNT);
 }
 
-std::optional<QByteArray> TSimTerminal::writeEeprom(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::writeEeprom(TStation& st, const TSimRequest& r)
+{
     const uint8_t id = uint8_t(r.START & 0xFF);
     const int page = r.START >> 8;
     if (r.STATION == STATION_BU && (id == MOD_PRD_TCH || id == MOD_ROUTER))
@@ -661,8 +734,7 @@ std::optional<QByteArray> TSimTerminal::writeEeprom(TStation& st, const TSimRequ
     }
     const bool coversKs = b.KS_AT >= 0 && r.DATA.size() >= b.KS_AT + 2;
     if (coversKs && word(r.DATA, b.KS_AT) != sum16(r.DATA, b.KS_AT)) {
-        log(QStringLiteral("refused: station %1 block %2 written with a wrong checksum word")
-                .arg(r.STATION).arg(id));
+        log(QStringLiteral("refused: station %1 block %2 written with a wrong checksum word").arg(r.STATION).arg(id));
         return std::nullopt;
     }
     b.DATA.replace(0, r.DATA.size(), r.DATA);
@@ -675,8 +747,8 @@ std::optional<QByteArray> TSimTerminal::writeEeprom(TStation& st, const TSimRequ
 // when its last page has come and the whole checks out. Page 0 starts over.
 //   voice transmitter block: 148 bytes, checksum word at 142;
 //   routing table: length word (table + 2), the table, the sum of its bytes.
-std::optional<QByteArray> TSimTerminal::writePaged(TStation& st, uint8_t id, int page,
-                                                    const QByteArray& data) {
+std::optional<QByteArray> TSimTerminal::writePaged(TStation& st, uint8_t id, int page, const QByteArray& data)
+{
     const int capacity = id == MOD_ROUTER ? int(SIZE_ROUTER) + 4 : int(MAX_PARAM_TCH_PRD);
     if (page == 0)
         paged_[id] = TPagedWrite{QByteArray(capacity, 0), 0};
@@ -727,7 +799,8 @@ std::optional<QByteArray> TSimTerminal::writePaged(TStation& st, uint8_t id, int
 // additional byte). Reads address part p at page g as (p + g) × 128 + p, so
 // a read continued at start + 128 asks the next page of the same part;
 // writes address the part alone (start 0, 1, 2).
-std::optional<QByteArray> TSimTerminal::readBoiPart(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::readBoiPart(TStation& st, const TSimRequest& r)
+{
     const int part = r.START % 128;
     const int page = r.START / 128 - part;
     if (part > 2 || page < 0) {
@@ -737,7 +810,8 @@ std::optional<QByteArray> TSimTerminal::readBoiPart(TStation& st, const TSimRequ
     return st.EEPROM[uint8_t(part)].DATA.mid(page * PAGE_BYTES, r.COUNT);
 }
 
-std::optional<QByteArray> TSimTerminal::writeBoiPart(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::writeBoiPart(TStation& st, const TSimRequest& r)
+{
     auto it = st.EEPROM.find(uint8_t(r.START));
     if (r.START > 2 || it == st.EEPROM.end() || r.DATA.size() > it->second.DATA.size()) {
         log(QStringLiteral("refused: БОИ settings write at %1 of %2 bytes").arg(r.START).arg(r.DATA.size()));
@@ -752,7 +826,8 @@ std::optional<QByteArray> TSimTerminal::writeBoiPart(TStation& st, const TSimReq
     return QByteArray();
 }
 
-std::optional<QByteArray> TSimTerminal::readDsp(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::readDsp(TStation& st, const TSimRequest& r)
+{
     if (st.DSP.isEmpty()) {
         log(QStringLiteral("refused: station %1 has no signal processor").arg(r.STATION));
         return std::nullopt;
@@ -763,7 +838,8 @@ std::optional<QByteArray> TSimTerminal::readDsp(TStation& st, const TSimRequest&
     return st.DSP.mid(2 * r.START, r.COUNT).leftJustified(r.COUNT, 0, true);
 }
 
-std::optional<QByteArray> TSimTerminal::writeDsp(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::writeDsp(TStation& st, const TSimRequest& r)
+{
     if (st.DSP.isEmpty()) {
         log(QStringLiteral("refused: station %1 has no signal processor").arg(r.STATION));
         return std::nullopt;
@@ -782,7 +858,8 @@ std::optional<QByteArray> TSimTerminal::writeDsp(TStation& st, const TSimRequest
 // one the status panel's buttons send: bit 0 the supervisor, 1 ПА ПРД,
 // 2 ПА ПРМ, 3 РЗ, 4 КД. Each set bit sets that service's mode byte (context
 // order ПА ПРД, ПА ПРМ, РЗ, КД, supervisor).
-std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest& r)
+{
     if (r.STATION != STATION_BU && r.STATION != STATION_BMK) {
         log(QStringLiteral("refused: station %1 has no modes").arg(r.STATION));
         return std::nullopt;
@@ -792,7 +869,9 @@ std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest
         return std::nullopt;
     }
     static constexpr int FIELD_OF_BIT[5] = {4, 0, 1, 2, 3};
-    const uint8_t mode = r.FUNC == WRITE_HOST_SET_WORK ? MODE_VVEDEN : r.FUNC == WRITE_HOST_SET_IDLE ? MODE_VIVEDEN : MODE_TEST;
+    const uint8_t mode = r.FUNC == WRITE_HOST_SET_WORK ? MODE_VVEDEN
+        : r.FUNC == WRITE_HOST_SET_IDLE                ? MODE_VIVEDEN
+                                                       : MODE_TEST;
     const uint8_t mask = uint8_t(r.DATA[2]) & 0x1F;
     for (int bit = 0; bit < 5; ++bit)
         if (mask & (1 << bit))
@@ -808,7 +887,8 @@ std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest
     return QByteArray();
 }
 
-std::array<uint8_t, 5> TSimTerminal::modes(uint8_t station) const {
+std::array<uint8_t, 5> TSimTerminal::modes(uint8_t station) const
+{
     std::array<uint8_t, 5> m{};
     auto it = stations_.find(station);
     if (it != stations_.end())
@@ -821,7 +901,8 @@ std::array<uint8_t, 5> TSimTerminal::modes(uint8_t station) const {
 // the next sequence number. A read repeating the last sequence number (its
 // answer was lost) gets the same packet again; any other number confirms the
 // last packet and gets the next one.
-std::optional<QByteArray> TSimTerminal::readEvents(const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::readEvents(const TSimRequest& r)
+{
     generateEvents();
     if (lastSeq_ && *lastSeq_ == r.START)
         return journal_.mid(cursor_, lastPacket_);
@@ -833,7 +914,8 @@ std::optional<QByteArray> TSimTerminal::readEvents(const TSimRequest& r) {
 
 // FE 0D 1 replays the whole journal from its first entry; FE 0D 0 is accepted
 // and changes nothing.
-std::optional<QByteArray> TSimTerminal::writeEventTail(const TSimRequest& r) {
+std::optional<QByteArray> TSimTerminal::writeEventTail(const TSimRequest& r)
+{
     if (r.DATA.size() != 3 || uint8_t(r.DATA[0]) != 0xFE || uint8_t(r.DATA[1]) != 0x0D) {
         log(QStringLiteral("refused: a journal command must be FE 0D and 0 or 1"));
         return std::nullopt;
@@ -846,7 +928,8 @@ std::optional<QByteArray> TSimTerminal::writeEventTail(const TSimRequest& r) {
     return QByteArray();
 }
 
-QByteArray TSimTerminal::block(uint8_t station, uint8_t blockId) const {
+QByteArray TSimTerminal::block(uint8_t station, uint8_t blockId) const
+{
     auto it = stations_.find(station);
     if (it == stations_.end())
         return {};
@@ -854,7 +937,8 @@ QByteArray TSimTerminal::block(uint8_t station, uint8_t blockId) const {
     return b == it->second.EEPROM.end() ? QByteArray() : b->second.DATA;
 }
 
-QByteArray TSimTerminal::ram(uint8_t station, uint16_t start, int count) const {
+QByteArray TSimTerminal::ram(uint8_t station, uint16_t start, int count) const
+{
     auto it = stations_.find(station);
     return it == stations_.end() ? QByteArray() : it->second.RAM.mid(start, count);
 }
@@ -862,7 +946,8 @@ QByteArray TSimTerminal::ram(uint8_t station, uint16_t start, int count) const {
 // ---------------------------------------------------------------------------
 // State files
 
-QJsonObject TSimTerminal::saveState() const {
+QJsonObject TSimTerminal::saveState() const
+{
     QJsonObject root;
     root["time"] = toDateTime(terminalTimeMs()).toString(Qt::ISODateWithMs);
     QJsonArray rack;
@@ -911,7 +996,8 @@ QJsonObject TSimTerminal::saveState() const {
     return root;
 }
 
-bool TSimTerminal::loadState(const QJsonObject& root, QString* error) {
+bool TSimTerminal::loadState(const QJsonObject& root, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -953,8 +1039,8 @@ bool TSimTerminal::loadState(const QJsonObject& root, QString* error) {
             // A block with a checksum word is a record of fixed size; others
             // (the routing table) may hold up to 1000 bytes.
             const auto known = st->second.EEPROM.find(uint8_t(id));
-            const int size = known != st->second.EEPROM.end() && known->second.KS_AT >= 0
-                                 ? int(known->second.DATA.size()) : -1;
+            const int size =
+                known != st->second.EEPROM.end() && known->second.KS_AT >= 0 ? int(known->second.DATA.size()) : -1;
             if (!ok || id < 0 || id > 255 || !fromHex(b.value(), size, &bytes) || bytes.size() > int(SIZE_ROUTER))
                 return fail(QStringLiteral("station %1: bad settings block %2").arg(addr).arg(b.key()));
             st->second.EEPROM[uint8_t(id)].DATA = bytes;

@@ -43,25 +43,25 @@ struct TSimRequestKey {
 // applies the silences, checksums, oversize answers and stray bytes; the line
 // servers apply the pieces, their pauses and the dropped connection.
 struct TSimFaults {
-    int SILENCE_EVERY = 0;                  // every Nth request gets no answer
+    int SILENCE_EVERY = 0;                       // every Nth request gets no answer
     std::optional<TSimRequestKey> SILENCE_REQ{}; // this request never gets an answer
-    int BAD_CRC_EVERY = 0;                  // every Nth answer carries a wrong checksum
-    int OVERSIZE_EVERY = 0;                 // every Nth answer announces and sends more data
-    int OVERSIZE_EXTRA = 16;                //   this many bytes more than asked
-    int STRAY_BYTES = 0;                    // junk bytes sent before every answer
-    int CHUNK_SIZE = 0;                     // answers written in pieces of this many bytes
-    int CHUNK_DELAY_MS = 0;                 //   with this pause between pieces
-    int DROP_AFTER = 0;                     // close the connection after N requests
+    int BAD_CRC_EVERY = 0;                       // every Nth answer carries a wrong checksum
+    int OVERSIZE_EVERY = 0;                      // every Nth answer announces and sends more data
+    int OVERSIZE_EXTRA = 16;                     //   this many bytes more than asked
+    int STRAY_BYTES = 0;                         // junk bytes sent before every answer
+    int CHUNK_SIZE = 0;                          // answers written in pieces of this many bytes
+    int CHUNK_DELAY_MS = 0;                      //   with this pause between pieces
+    int DROP_AFTER = 0;                          // close the connection after N requests
 };
 
 // One entry of the terminal's journal, before encoding.
 struct TSimEvent {
-    qint64 TIME_MS = 0;  // terminal time, milliseconds since 1970 (wall clock, no zone)
+    qint64 TIME_MS = 0; // terminal time, milliseconds since 1970 (wall clock, no zone)
     uint8_t SOURCE = 0;
     uint8_t TIP = 0;
     uint8_t CODE = 0;
     uint8_t DATA = 0;
-    QByteArray EXTRA;    // additional data bytes (at most 10)
+    QByteArray EXTRA; // additional data bytes (at most 10)
 };
 
 class TSimTerminal {
@@ -115,12 +115,12 @@ public:
 private:
     struct TBlock {
         QByteArray DATA;
-        int KS_AT = -1;  // offset of the checksum word; -1: the block has none
+        int KS_AT = -1; // offset of the checksum word; -1: the block has none
     };
     struct TStation {
-        QByteArray RAM;  // 65536 bytes
+        QByteArray RAM; // 65536 bytes
         std::map<uint8_t, TBlock> EEPROM;
-        QByteArray DSP;  // 131072 bytes (65536 words); empty when the unit has no DSP
+        QByteArray DSP;                     // 131072 bytes (65536 words); empty when the unit has no DSP
         std::map<uint8_t, QByteArray> COEF; // amplifier coefficients by read function
         QByteArray CONTROL_REG;             // last control register written
         uint8_t TIP = 0;                    // kind of interface block (0: a unit)
@@ -157,7 +157,7 @@ private:
     void log(const QString& text) const;
 
     TTimeSource now_;
-    qint64 clockBaseMs_ = 0;   // terminal time at sourceAtBase_
+    qint64 clockBaseMs_ = 0; // terminal time at sourceAtBase_
     qint64 sourceAtBase_ = 0;
     qint64 startSourceMs_ = 0; // time source at creation (operating hours)
     std::map<uint8_t, TStation> stations_;
@@ -170,16 +170,16 @@ private:
     std::vector<TSimEvent> events_;
     QByteArray journal_;
     qint64 lastEventMs_ = 0;
-    int cursor_ = 0;                 // first byte not yet confirmed read
+    int cursor_ = 0;                  // first byte not yet confirmed read
     std::optional<uint16_t> lastSeq_; // sequence number of the packet last sent
-    int lastPacket_ = 0;             // its length
+    int lastPacket_ = 0;              // its length
     int eventPeriodMs_ = 3000;
     qint64 nextEventMs_ = 0;
     int eventCycle_ = 0;
     int eventNumber_ = 0;
-    int oscPolls_ = 0;               // readiness polls since the last oscillogram order
+    int oscPolls_ = 0; // readiness polls since the last oscillogram order
 
-    int requests_ = 0;       // since creation
+    int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
     int faultAnswers_ = 0;
 };

@@ -46,13 +46,41 @@ struct TIconDef {
     bool ring;
 };
 constexpr TIconDef ICON_DEFS[] = {
-    {0xA0A0A0, false}, {0xA0A0A0, true},  {0x2060E0, false}, {0x2060E0, true},  {0x20A040, false},
-    {0x20A040, true},  {0x20A0A0, false}, {0x20A0A0, true},  {0xF08020, false}, {0xF08020, true},
-    {0xE0C000, false}, {0xE0C000, true},  {0xE02020, false}, {0xE02020, true},  {0x9040C0, false},
-    {0x9040C0, true},  {0x40A0F0, false}, {0x40A0F0, true},  {0x906030, false}, {0x906030, true},
-    {0x208080, false}, {0x208080, true},  {0x80D020, false}, {0xD020D0, false}, {0xC06000, false},
-    {0xA0A0A0, false}, {0xA0A0A0, false}, {0x303030, false}, {0x107010, false}, {0xA0A0A0, false},
-    {0x20A040, false}, {0xA0A0A0, false}, {0xE0C000, false}, {0x2060E0, false}, {0xE02020, false},
+    {0xA0A0A0, false},
+    {0xA0A0A0, true},
+    {0x2060E0, false},
+    {0x2060E0, true},
+    {0x20A040, false},
+    {0x20A040, true},
+    {0x20A0A0, false},
+    {0x20A0A0, true},
+    {0xF08020, false},
+    {0xF08020, true},
+    {0xE0C000, false},
+    {0xE0C000, true},
+    {0xE02020, false},
+    {0xE02020, true},
+    {0x9040C0, false},
+    {0x9040C0, true},
+    {0x40A0F0, false},
+    {0x40A0F0, true},
+    {0x906030, false},
+    {0x906030, true},
+    {0x208080, false},
+    {0x208080, true},
+    {0x80D020, false},
+    {0xD020D0, false},
+    {0xC06000, false},
+    {0xA0A0A0, false},
+    {0xA0A0A0, false},
+    {0x303030, false},
+    {0x107010, false},
+    {0xA0A0A0, false},
+    {0x20A040, false},
+    {0xA0A0A0, false},
+    {0xE0C000, false},
+    {0x2060E0, false},
+    {0xE02020, false},
 };
 
 } // namespace
@@ -84,10 +112,8 @@ QList<QIcon> EVENT_ICONS()
 }
 
 TEventIconModel::TEventIconModel(TEventStore& store, QList<QIcon> icons, QObject* parent)
-    : TEventListModel(store, parent)
-    , icons_(std::move(icons))
-{
-}
+    : TEventListModel(store, parent), icons_(std::move(icons))
+{ }
 
 QVariant TEventIconModel::data(const QModelIndex& index, int role) const
 {
@@ -102,9 +128,7 @@ QVariant TEventIconModel::data(const QModelIndex& index, int role) const
 
 // ---------------------------------------------------------------- window
 
-Tevent_form::Tevent_form(TSystem& sys, QWidget* parent)
-    : QMainWindow(parent)
-    , sys_(sys)
+Tevent_form::Tevent_form(TSystem& sys, QWidget* parent) : QMainWindow(parent), sys_(sys)
 {
     setObjectName(QStringLiteral("event_form"));
     setWindowTitle(CAPTION);
@@ -214,9 +238,8 @@ QWidget* Tevent_form::createFilters()
     rgBufEv = radioGroup(QStringLiteral("Вывод событий"), {QStringLiteral("Новые"), QStringLiteral("Все ")}, bufChoice);
     rgBufEv->setObjectName(QStringLiteral("rgBufEv"));
     rgSortEv = radioGroup(QStringLiteral("Сортировка"),
-                          {QStringLiteral("Нет"), QStringLiteral("Равно"), QStringLiteral("Позже"),
-                           QStringLiteral("Раньше")},
-                          sortChoice);
+        {QStringLiteral("Нет"), QStringLiteral("Равно"), QStringLiteral("Позже"), QStringLiteral("Раньше")},
+        sortChoice);
     rgSortEv->setObjectName(QStringLiteral("rgSortEv"));
     // Only a click of the operator acts; the controller's setEventChoice does not.
     connect(bufChoice, &QButtonGroup::idClicked, this, &Tevent_form::bufferChosen);
@@ -329,8 +352,8 @@ bool Tevent_form::REFRESH_EVENT(bool fromFile)
     if (!fromFile)
         storeRefreshDue_ = false;
     setProgress(0, 1);
-    const bool listed = model_->REFRESH_EVENT(fromFile, filter(), EVENT_TEXT_ENV(sys_.image, locale),
-                                              [this](int pos, int max) { setProgress(pos, max); });
+    const bool listed = model_->REFRESH_EVENT(
+        fromFile, filter(), EVENT_TEXT_ENV(sys_.image, locale), [this](int pos, int max) { setProgress(pos, max); });
     hideProgress();
     setStatusText(0, model_->STATUS_TEXT());
     updateState();
@@ -451,7 +474,7 @@ void Tevent_form::fillPassport()
     TDeviceImage& d = sys_.image;
     const TAskText ask = [this](const TPrompt& p) { return prompter().askText(p.title, p.question, p.proposal); };
     INFO_FROM_CONTEXT(d.INFO, d.SDEVNUM, d.SUSERNAME, d.CONTEXT, locale, ask,
-                      [this](const QString& text) { prompter().error(text); });
+        [this](const QString& text) { prompter().error(text); });
 }
 
 bool Tevent_form::aFileSaveEvent()

@@ -29,30 +29,55 @@ enum TNodeKind { NODE_PLACEHOLDER = 0, NODE_FILE = 1, NODE_FOLDER = 2 };
 const std::map<QString, std::vector<TFormId>>& refreshForms()
 {
     static const std::map<QString, std::vector<TFormId>> FORMS = {
-        {"rdParam", {TFormId::param}}, {"rdParamPui", {TFormId::param}}, {"Info", {TFormId::id}},
-        {"rdParamVh", {TFormId::vh}}, {"rdParamOKPrm", {TFormId::ok_in}},
-        {"rdParamOKPrd", {TFormId::ok_out}}, {"rdParamOkSerPrd", {TFormId::ok_out}},
-        {"rdParamDsPrm", {TFormId::dk_in}}, {"rdParamDsPrd", {TFormId::dk_out}},
-        {"rdParamDsSerPrd", {TFormId::dk_out}}, {"rdParamTchPrm", {TFormId::tch_in}},
-        {"rdParamTchPrd", {TFormId::tch_out}}, {"rdParamKd", {TFormId::kd}},
-        {"rdContextPrm", {TFormId::pa_prm}}, {"rdContextPrd", {TFormId::pa_prd}},
-        {"rdIndik", {TFormId::indik}}, {"rdRouter", {TFormId::router, TFormId::indik}},
-        {"rdParam_in", {TFormId::in}}, {"rdContext_in", {TFormId::in}},
-        {"rdParam_in16", {TFormId::in16}}, {"rdContext_in16", {TFormId::in16}},
-        {"rdParam_out", {TFormId::out}}, {"rdContext_out", {TFormId::out}},
-        {"rdParam_out16", {TFormId::out16}}, {"rdContext_out16", {TFormId::out16}},
-        {"rdParam_sign", {TFormId::sign}}, {"rdContext_sign", {TFormId::sign}},
-        {"rdParam_sdh", {TFormId::sdh}}, {"rdContext_sdh", {TFormId::sdh}},
-        {"rdParam_mmo", {TFormId::mmo}}, {"rdContext_mmo", {TFormId::mmo}},
-        {"rdParam_ta_ats", {TFormId::ta_ats}}, {"rdContext_ta_ats", {TFormId::ta_ats}},
-        {"rdParam_boi_1", {TFormId::boi}}, {"rdParam_boi_2", {TFormId::boi}},
-        {"rdParam_boi_dop", {TFormId::boi}}, {"rdContext_boi", {TFormId::boi}},
-        {"rdParam_vch2", {TFormId::vch2}}, {"rdContext_vch2", {TFormId::vch2}},
-        {"rdParam_vch1", {TFormId::vch1}}, {"rdContext_vch1", {TFormId::vch1}},
-        {"rdParam_um", {TFormId::um}}, {"rdContext_um", {TFormId::um}},
-        {"rdContext_bmk", {TFormId::bmk_context}}, {"rdFormular_bmk", {TFormId::bmk_context}},
-        {"rdParam_bmk", {TFormId::bmk_param}}, {"rdParamBmkPrd", {TFormId::bmk_prd}},
-        {"rdParamBmkPrm", {TFormId::bmk_prm}}, {"rdNchs_bmk", {TFormId::bmk_pa_prm}},
+        {"rdParam", {TFormId::param}},
+        {"rdParamPui", {TFormId::param}},
+        {"Info", {TFormId::id}},
+        {"rdParamVh", {TFormId::vh}},
+        {"rdParamOKPrm", {TFormId::ok_in}},
+        {"rdParamOKPrd", {TFormId::ok_out}},
+        {"rdParamOkSerPrd", {TFormId::ok_out}},
+        {"rdParamDsPrm", {TFormId::dk_in}},
+        {"rdParamDsPrd", {TFormId::dk_out}},
+        {"rdParamDsSerPrd", {TFormId::dk_out}},
+        {"rdParamTchPrm", {TFormId::tch_in}},
+        {"rdParamTchPrd", {TFormId::tch_out}},
+        {"rdParamKd", {TFormId::kd}},
+        {"rdContextPrm", {TFormId::pa_prm}},
+        {"rdContextPrd", {TFormId::pa_prd}},
+        {"rdIndik", {TFormId::indik}},
+        {"rdRouter", {TFormId::router, TFormId::indik}},
+        {"rdParam_in", {TFormId::in}},
+        {"rdContext_in", {TFormId::in}},
+        {"rdParam_in16", {TFormId::in16}},
+        {"rdContext_in16", {TFormId::in16}},
+        {"rdParam_out", {TFormId::out}},
+        {"rdContext_out", {TFormId::out}},
+        {"rdParam_out16", {TFormId::out16}},
+        {"rdContext_out16", {TFormId::out16}},
+        {"rdParam_sign", {TFormId::sign}},
+        {"rdContext_sign", {TFormId::sign}},
+        {"rdParam_sdh", {TFormId::sdh}},
+        {"rdContext_sdh", {TFormId::sdh}},
+        {"rdParam_mmo", {TFormId::mmo}},
+        {"rdContext_mmo", {TFormId::mmo}},
+        {"rdParam_ta_ats", {TFormId::ta_ats}},
+        {"rdContext_ta_ats", {TFormId::ta_ats}},
+        {"rdParam_boi_1", {TFormId::boi}},
+        {"rdParam_boi_2", {TFormId::boi}},
+        {"rdParam_boi_dop", {TFormId::boi}},
+        {"rdContext_boi", {TFormId::boi}},
+        {"rdParam_vch2", {TFormId::vch2}},
+        {"rdContext_vch2", {TFormId::vch2}},
+        {"rdParam_vch1", {TFormId::vch1}},
+        {"rdContext_vch1", {TFormId::vch1}},
+        {"rdParam_um", {TFormId::um}},
+        {"rdContext_um", {TFormId::um}},
+        {"rdContext_bmk", {TFormId::bmk_context}},
+        {"rdFormular_bmk", {TFormId::bmk_context}},
+        {"rdParam_bmk", {TFormId::bmk_param}},
+        {"rdParamBmkPrd", {TFormId::bmk_prd}},
+        {"rdParamBmkPrm", {TFormId::bmk_prm}},
+        {"rdNchs_bmk", {TFormId::bmk_pa_prm}},
     };
     return FORMS;
 }
@@ -112,8 +137,8 @@ TFilesBranch::TFilesBranch(Tmain_form& main, TSystem& sys, TPrompter& prompter)
     QTreeWidget* tree = main_.TreeView1;
     connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         // A sub-folder is read when it is opened.
-        if (item->data(0, Qt::UserRole).toInt() == NODE_FOLDER && item->childCount() == 1
-            && item->child(0)->data(0, Qt::UserRole).toInt() == NODE_PLACEHOLDER)
+        if (item->data(0, Qt::UserRole).toInt() == NODE_FOLDER && item->childCount() == 1 &&
+            item->child(0)->data(0, Qt::UserRole).toInt() == NODE_PLACEHOLDER)
             fill(item);
     });
     tree->installEventFilter(this);
@@ -142,8 +167,8 @@ QString TFilesBranch::filesDir() const
 QTreeWidgetItem* TFilesBranch::filesNode() const
 {
     // The fixed node: a child of the root, not a file of the same name.
-    for (QTreeWidgetItem* item : main_.TreeView1->findItems(QString::fromUtf8(TREE_FILES),
-                                                            Qt::MatchExactly | Qt::MatchRecursive))
+    for (QTreeWidgetItem* item :
+        main_.TreeView1->findItems(QString::fromUtf8(TREE_FILES), Qt::MatchExactly | Qt::MatchRecursive))
         if (item->parent() && !item->parent()->parent())
             return item;
     return nullptr;
@@ -188,8 +213,8 @@ QString TFilesBranch::selectedFile() const
 bool TFilesBranch::selectionIsTopLevel() const
 {
     const QTreeWidgetItem* item = main_.TreeView1->currentItem();
-    return item && item->parent() && item->parent() == filesNode()
-        && item->data(0, Qt::UserRole).toInt() != NODE_PLACEHOLDER;
+    return item && item->parent() && item->parent() == filesNode() &&
+        item->data(0, Qt::UserRole).toInt() != NODE_PLACEHOLDER;
 }
 
 void TFilesBranch::show(const TArchiveTexts& t)
@@ -277,8 +302,8 @@ void TFilesBranch::aFileLoadParam(bool fromTree)
     if (main_.isMinimized())
         main_.showNormal();
     TDeviceImage& d = sys_.image;
-    const TParamLoadResult r = LOAD_PARAM_ARCHIVE(d, sys_.listing, archive, sys_.homeDir(),
-                                                  [this](const QString& key) { refreshLoaded(key); });
+    const TParamLoadResult r = LOAD_PARAM_ARCHIVE(
+        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key) { refreshLoaded(key); });
     if (r.done) {
         afterLoad();
         if (r.load.ok())
@@ -301,8 +326,7 @@ void TFilesBranch::aFileLoadAll(bool fromTree)
         return;
     main_.setBusyCursor(true);
     const TParamLoadResult r = LOAD_ALL_ARCHIVE(
-        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key) { refreshLoaded(key); },
-        loadEventsFolder,
+        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key) { refreshLoaded(key); }, loadEventsFolder,
         [this](int percent) { main_.setProgressLabel(QString::number(percent) + QLatin1Char('%')); });
     if (r.done)
         afterLoad();
@@ -321,10 +345,17 @@ void TFilesBranch::loadFromTree()
     TDeviceImage& d = sys_.image;
     d.FLAG_MOUSE_DROP = true;
     switch (kind) {
-    case TTreeLoad::Params: aFileLoadParam(true); break;
-    case TTreeLoad::Events: loadEventArchive(file); break;
-    case TTreeLoad::All: aFileLoadAll(true); break;
-    case TTreeLoad::None: break;
+    case TTreeLoad::Params:
+        aFileLoadParam(true);
+        break;
+    case TTreeLoad::Events:
+        loadEventArchive(file);
+        break;
+    case TTreeLoad::All:
+        aFileLoadAll(true);
+        break;
+    case TTreeLoad::None:
+        break;
     }
     d.FLAG_MOUSE_DROP = false;
 }
@@ -383,12 +414,14 @@ bool TFilesBranch::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-    case QEvent::MouseButtonRelease: break;
-    default: return false;
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
     }
     QTreeWidget* tree = main_.TreeView1;
-    if (watched == tree && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (watched == tree && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         if (!selectedFile().isEmpty() && selectionIsTopLevel()) {
             pmDelTreeNode();
             return true;

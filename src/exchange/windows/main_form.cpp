@@ -10,7 +10,6 @@
 #include "model/format.h"
 #include "modules/windows/vrxled.h"
 #include <QAction>
-#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +29,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -126,12 +126,17 @@ QIcon icon(QStyle::StandardPixmap p)
 QIcon treeImage(int index)
 {
     switch (index) {
-    case 0: return icon(QStyle::SP_DirClosedIcon);
+    case 0:
+        return icon(QStyle::SP_DirClosedIcon);
     case 1:
-    case 7: return icon(QStyle::SP_DirOpenIcon);
-    case 5: return icon(QStyle::SP_DriveFDIcon);
-    case 6: return icon(QStyle::SP_ArrowRight);
-    default: return icon(QStyle::SP_FileIcon);
+    case 7:
+        return icon(QStyle::SP_DirOpenIcon);
+    case 5:
+        return icon(QStyle::SP_DriveFDIcon);
+    case 6:
+        return icon(QStyle::SP_ArrowRight);
+    default:
+        return icon(QStyle::SP_FileIcon);
     }
 }
 
@@ -139,10 +144,14 @@ QIcon treeImage(int index)
 QIcon actionImage(int index)
 {
     switch (index) {
-    case 13: return icon(QStyle::SP_MessageBoxInformation);
-    case 14: return icon(QStyle::SP_MessageBoxWarning);
-    case 44: return icon(QStyle::SP_FileDialogContentsView);
-    default: return icon(QStyle::SP_FileDialogDetailedView);
+    case 13:
+        return icon(QStyle::SP_MessageBoxInformation);
+    case 14:
+        return icon(QStyle::SP_MessageBoxWarning);
+    case 44:
+        return icon(QStyle::SP_FileDialogContentsView);
+    default:
+        return icon(QStyle::SP_FileDialogDetailedView);
     }
 }
 
@@ -205,10 +214,8 @@ Tmain_form::Tmain_form(TSystem& system, TPrompter& prompter, QWidget* parent)
             openNode(item);
         currentBeforePress_ = nullptr;
     });
-    connect(TreeView1, &QTreeWidget::itemExpanded, this,
-            [this] { updateTreeIcons(TreeView1->invisibleRootItem()); });
-    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
-            [this] { updateTreeIcons(TreeView1->invisibleRootItem()); });
+    connect(TreeView1, &QTreeWidget::itemExpanded, this, [this] { updateTreeIcons(TreeView1->invisibleRootItem()); });
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this] { updateTreeIcons(TreeView1->invisibleRootItem()); });
     connect(TreeView1, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // A right click selects the node first.
         if (QTreeWidgetItem* item = TreeView1->itemAt(pos))
@@ -364,8 +371,9 @@ void Tmain_form::createMenus()
     add(QStringLiteral("Файл"), {"aExit"});
     add(QStringLiteral("Управление"), {"aWriteClock", "aVvod", "aVivod", "aTest"});
     add(QStringLiteral("Настройки"), {"aLink", "aLinkModeAsync", "aEthernet", "aExtend", "aSerNum", "aUserName"});
-    add(QStringLiteral("Вид"), {"aViewParam", "aViewTchIn", "aViewTchOut", "aViewVh", "aViewDkIn", "aViewDkOut",
-                                 "aViewOkIn", "aViewOkOut", "aViewEvent", "aViewRouter", "aViewId", "aViewBmk"});
+    add(QStringLiteral("Вид"),
+        {"aViewParam", "aViewTchIn", "aViewTchOut", "aViewVh", "aViewDkIn", "aViewDkOut", "aViewOkIn", "aViewOkOut",
+            "aViewEvent", "aViewRouter", "aViewId", "aViewBmk"});
     add(QStringLiteral("Помощь"), {"aAbout"});
 }
 
@@ -376,7 +384,7 @@ void Tmain_form::createToolBar()
     bar->setMovable(false);
     bar->setIconSize(QSize(24, 24));
     for (const char* n : {"aExit", "aFileLoadEvent", "aLinkModeAsync", "aSerLog", "aViewId", "aReadParamAll",
-                          "aFileLoadParam", "aReadEventAll", "aReadAll", "aFileLoadAll", "aViewBmk"}) {
+             "aFileLoadParam", "aReadEventAll", "aReadAll", "aFileLoadAll", "aViewBmk"}) {
         bar->addAction(action(QString::fromLatin1(n)));
         bar->addSeparator();
     }
@@ -443,8 +451,8 @@ void Tmain_form::applyModeTexts()
     const bool on = ex_.asyncMode();
     async->setChecked(on);
     async->setText(on ? QStringLiteral("Вкл. Синхр. режим") : QStringLiteral("Вкл. Асинхр. режим"));
-    async->setToolTip(on ? QStringLiteral("Включить Синхронный режим порта")
-                         : QStringLiteral("Включить Асинхронный режим порта"));
+    async->setToolTip(
+        on ? QStringLiteral("Включить Синхронный режим порта") : QStringLiteral("Включить Асинхронный режим порта"));
     async->setIcon(icon(on ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
 
     QAction* eth = action(QStringLiteral("aEthernet"));
@@ -466,7 +474,7 @@ void Tmain_form::updateActions()
             on = on && windows_.count(v->second) && VIEW_ENABLED(d, name);
         else if (name.startsWith(QLatin1String("aClose")))
             on = on && viewActions_.count(QStringLiteral("aView") + name.mid(6)) &&
-                 windows_.count(viewActions_.at(QStringLiteral("aView") + name.mid(6)));
+                windows_.count(viewActions_.at(QStringLiteral("aView") + name.mid(6)));
         on = on && ex_.ENABLED(name);
         if (a->isEnabled() != on)
             a->setEnabled(on);
@@ -648,8 +656,8 @@ void Tmain_form::updateTreeIcons(QTreeWidgetItem* item)
 {
     for (int i = 0; i < item->childCount(); ++i) {
         QTreeWidgetItem* c = item->child(i);
-        const int image = TREE_IMAGE(c->childCount() > 0, c->isExpanded(), c == TreeView1->currentItem(),
-                                     inFilesBranch(c));
+        const int image =
+            TREE_IMAGE(c->childCount() > 0, c->isExpanded(), c == TreeView1->currentItem(), inFilesBranch(c));
         if (c->data(0, Qt::UserRole + 1).toInt() != image + 1) {
             c->setData(0, Qt::UserRole + 1, image + 1);
             c->setIcon(0, treeImage(image));
@@ -775,8 +783,7 @@ void Tmain_form::openWindow(TFormId id, const QString& caption)
         }
         return;
     case TFormId::list:
-        if (prompter_.askYesNo(CAPTION,
-                               QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
+        if (prompter_.askYesNo(CAPTION, QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
             ex_.aReadParamAll();
         return;
     case TFormId::bmk_context:
@@ -846,11 +853,9 @@ void Tmain_form::viewPassport()
 {
     TDeviceImage& d = sys_.image;
     if (d.LINKED) {
-        const TAskText ask = [this](const TPrompt& p) {
-            return prompter_.askText(p.title, p.question, p.proposal);
-        };
+        const TAskText ask = [this](const TPrompt& p) { return prompter_.askText(p.title, p.question, p.proposal); };
         INFO_FROM_CONTEXT(d.INFO, d.SDEVNUM, d.SUSERNAME, d.CONTEXT, formatLocale(), ask,
-                          [this](const QString& text) { prompter_.error(text); });
+            [this](const QString& text) { prompter_.error(text); });
     }
     openWindow(TFormId::id);
     if (TModuleWindow* mw = ex_.window(TFormId::id))

@@ -137,12 +137,12 @@ private:
     TExchange& ex_;
     TPrompter& prompter_;
     std::map<QString, QAction*> actions_;
-    std::set<QString> handled_;                // actions that have a handler
-    std::map<QString, TFormId> viewActions_;   // aView… → window
+    std::set<QString> handled_;              // actions that have a handler
+    std::map<QString, TFormId> viewActions_; // aView… → window
     std::map<TFormId, QWidget*> windows_;
-    QAction* progressAction_ = nullptr;        // ProgressBar1's place in the tool bar
+    QAction* progressAction_ = nullptr;             // ProgressBar1's place in the tool bar
     QTreeWidgetItem* currentBeforePress_ = nullptr; // the selected node when the mouse went down
-    TFormulars shownReported_;                 // formulars the slot row was built from
+    TFormulars shownReported_;                      // formulars the slot row was built from
     TFormulars shownConfigured_;
     bool busy_ = false;
     bool closed_ = false;

@@ -25,9 +25,8 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     QObject::connect(&param, &Tparam_form::actionRequested, &main, &Tmain_form::runAction);
     QObject::connect(&param, &Tparam_form::slotTypeChanged, &main, [&main] { main.REFRESH_FORMULARS(); });
     QObject::connect(&param, &Tparam_form::versionsChanged, &main, [&main] { main.refreshVersions(); });
-    QObject::connect(&main, &Tmain_form::actionsUpdated, &param, [&main, &param] {
-        param.updateActions([&main](const QString& name) { return main.actionEnabled(name); });
-    });
+    QObject::connect(&main, &Tmain_form::actionsUpdated, &param,
+        [&main, &param] { param.updateActions([&main](const QString& name) { return main.actionEnabled(name); }); });
 
     eventForm_ = std::make_unique<Tevent_form>(sys); // registers itself with the controller
     Tevent_form& event = *eventForm_;

@@ -229,8 +229,7 @@ QWidget* TStatusPanel::buildServices()
     g->setObjectName(QStringLiteral("GroupBox2"));
     auto* row = new QHBoxLayout(g);
     static const std::array<const char*, N_SERVICE_PANELS> names = {"super", "prm", "prd", "kd"};
-    static const std::array<const char*, N_SERVICE_PANELS> buttons = {"sbSuperOff", "sbPrmOff", "sbPrdOff",
-                                                                       "sbKdOff"};
+    static const std::array<const char*, N_SERVICE_PANELS> buttons = {"sbSuperOff", "sbPrmOff", "sbPrdOff", "sbKdOff"};
     for (size_t i = 0; i < services.size(); ++i) {
         TService s = buildService(SERVICE_PANELS[i]);
         const QString n = QString::fromLatin1(names[i]);
@@ -288,10 +287,14 @@ void TStatusPanel::setPanelColor(TBgr c)
 TVrxLed* TStatusPanel::linkLed(TLinkLed which) const
 {
     switch (which) {
-    case TLinkLed::led_ser: return led_ser;
-    case TLinkLed::led_link: return led_link;
-    case TLinkLed::led_read: return led_read;
-    case TLinkLed::led_write: return led_write;
+    case TLinkLed::led_ser:
+        return led_ser;
+    case TLinkLed::led_link:
+        return led_link;
+    case TLinkLed::led_read:
+        return led_read;
+    case TLinkLed::led_write:
+        return led_write;
     }
     return led_link;
 }

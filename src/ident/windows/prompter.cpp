@@ -6,18 +6,17 @@
 
 bool TDialogPrompter::askYesNo(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+        QMessageBox::Yes;
 }
 
 bool TDialogPrompter::askOkCancel(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent_, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    return QMessageBox::question(parent_, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+        QMessageBox::Ok;
 }
 
-std::optional<QString> TDialogPrompter::askText(const QString& title, const QString& prompt,
-                                                const QString& proposal)
+std::optional<QString> TDialogPrompter::askText(const QString& title, const QString& prompt, const QString& proposal)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, proposal, &ok);
@@ -44,9 +43,7 @@ void TDialogPrompter::information(const QString& text)
 TAccessUi ACCESS_UI(TPrompter& prompter)
 {
     TAccessUi ui;
-    ui.askYesNo = [&prompter](const QString& question) {
-        return prompter.askYesNo(TXT_TAKE_OUT_ACTION, question);
-    };
+    ui.askYesNo = [&prompter](const QString& question) { return prompter.askYesNo(TXT_TAKE_OUT_ACTION, question); };
     ui.askPassword = [&prompter](const QString& name) {
         const TPrompter::Password p = prompter.askPassword(name);
         return TPasswordAnswer{p.userName, p.code};

@@ -8,14 +8,13 @@
 
 class TDialogPrompter : public TPrompter {
 public:
-    explicit TDialogPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit TDialogPrompter(QWidget* parent = nullptr) : parent_(parent) { }
     void setParent(QWidget* parent) { parent_ = parent; }
 
     // Yes and No, No preselected (the take-out question must not be confirmed by Enter).
     bool askYesNo(const QString& title, const QString& text) override;
     bool askOkCancel(const QString& title, const QString& text) override;
-    std::optional<QString> askText(const QString& title, const QString& prompt,
-                                   const QString& proposal) override;
+    std::optional<QString> askText(const QString& title, const QString& prompt, const QString& proposal) override;
     Password askPassword(const QString& initialName) override;
     void error(const QString& text) override;
     void information(const QString& text) override;

@@ -55,8 +55,8 @@ QString puiVersionLine(const TDeviceImage& d, const QLocale& loc)
     return VER_PUI_TEXT(d.REVPUI.VER, loc) + QString(4, ' ') + REV_TEXT(d.REVPUI.REV, loc);
 }
 
-TOutcome save3Tp(const TListing& listing, const TDeviceImage& d, const QString& path,
-                 const QDateTime& now, const QLocale& loc)
+TOutcome save3Tp(
+    const TListing& listing, const TDeviceImage& d, const QString& path, const QDateTime& now, const QLocale& loc)
 {
     const QFileInfo fi(path);
     TOutcome o;
@@ -66,8 +66,8 @@ TOutcome save3Tp(const TListing& listing, const TDeviceImage& d, const QString& 
         return o;
     }
     const QFileInfo csv(csvPathFor(path));
-    if (!listing.WRITETEXTCONF(csv.absolutePath(), csv.fileName(), LISTING_CAPTION,
-                               buVersionLine(d, loc), puiVersionLine(d, loc), now, loc)) {
+    if (!listing.WRITETEXTCONF(csv.absolutePath(), csv.fileName(), LISTING_CAPTION, buVersionLine(d, loc),
+            puiVersionLine(d, loc), now, loc)) {
         o.panel1 = QStringLiteral("Ошибка сохранения файла CSV");
         return o;
     }
@@ -97,8 +97,7 @@ TOutcome load3Tp(TListing& listing, TDeviceImage& d, const QString& path)
 
 // --- Table model ---
 
-TListingModel::TListingModel(const TListing& listing, QObject* parent)
-    : QAbstractTableModel(parent), listing_(listing)
+TListingModel::TListingModel(const TListing& listing, QObject* parent) : QAbstractTableModel(parent), listing_(listing)
 {
     // The listing changes first and tells afterwards, so the table is rebuilt.
     connect(&listing, &TListing::changed, this, [this] {
@@ -119,8 +118,8 @@ int TListingModel::columnCount(const QModelIndex& parent) const
 
 QVariant TListingModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() + 1 >= listing_.rows().size()
-        || index.column() >= LIST_COLUMNS)
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() + 1 >= listing_.rows().size() ||
+        index.column() >= LIST_COLUMNS)
         return {};
     // A two-line value keeps its carriage return; the table breaks the line there.
     QString text = listing_.rows()[index.row() + 1].cells[size_t(index.column())];
@@ -129,8 +128,8 @@ QVariant TListingModel::data(const QModelIndex& index, int role) const
 
 QVariant TListingModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 || section >= LIST_COLUMNS
-        || listing_.rows().isEmpty())
+    if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 || section >= LIST_COLUMNS ||
+        listing_.rows().isEmpty())
         return {};
     return listing_.rows().first().cells[size_t(section)];
 }
@@ -142,8 +141,7 @@ bool TListingModel::doubleHeight(int row) const
 
 // --- Window ---
 
-Tlist_form::Tlist_form(TDeviceImage& image, TListing& listing, const QString& filesDir,
-                       QWidget* parent)
+Tlist_form::Tlist_form(TDeviceImage& image, TListing& listing, const QString& filesDir, QWidget* parent)
     : QMainWindow(parent), image_(image), listing_(listing), filesDir_(filesDir)
 {
     setObjectName(QStringLiteral("list_form"));
@@ -221,10 +219,10 @@ void Tlist_form::listingChanged()
 void Tlist_form::aFileSave3Tp()
 {
     image_.FOLDERDATETIME = now();
-    const QString proposal = QDir(filesDir_).filePath(
-        listfile::offlineName(image_.SDEVNUM, image_.FOLDERDATETIME) + QStringLiteral(".3Tp"));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранение 3Tp файла"), proposal,
-                                                QStringLiteral("Файлы параметров(*.3Tp)"));
+    const QString proposal =
+        QDir(filesDir_).filePath(listfile::offlineName(image_.SDEVNUM, image_.FOLDERDATETIME) + QStringLiteral(".3Tp"));
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранение 3Tp файла"), proposal, QStringLiteral("Файлы параметров(*.3Tp)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -234,8 +232,8 @@ void Tlist_form::aFileSave3Tp()
 
 void Tlist_form::aFileLoad3Tp()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Загрузка 3Tp файла"), filesDir_,
-                                                      QStringLiteral("Файлы конфигураций(*.3Tp)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Загрузка 3Tp файла"), filesDir_, QStringLiteral("Файлы конфигураций(*.3Tp)"));
     if (!path.isEmpty())
         LOAD_3TP(path);
 }
@@ -270,8 +268,7 @@ void Tlist_form::setStatusText(int panel, const QString& text)
 
 QString Tlist_form::statusText(int panel) const
 {
-    return panel >= 0 && size_t(panel) < statusPanels_.size() ? statusPanels_[size_t(panel)]->text()
-                                                              : QString();
+    return panel >= 0 && size_t(panel) < statusPanels_.size() ? statusPanels_[size_t(panel)]->text() : QString();
 }
 
 void Tlist_form::setProgress(int pos, int max)

@@ -18,8 +18,7 @@ class TDeviceImage;
 class TListing;
 
 // The program's version line at the head of every CSV listing.
-inline const QString LISTING_CAPTION =
-    QStringLiteral("LargonLinux   версия 1.05 ревизия 4.3 от 27.07.2026");
+inline const QString LISTING_CAPTION = QStringLiteral("LargonLinux   версия 1.05 ревизия 4.3 от 27.07.2026");
 
 namespace listfile {
 // The CSV written next to a listing file: the file name up to its first "."
@@ -43,8 +42,8 @@ struct TOutcome {
 };
 // Writes the listing file and, next to it, the CSV listing. A listing file
 // that cannot be written stops there ("Ошибка сохранения файла 3Tp").
-TOutcome save3Tp(const TListing& listing, const TDeviceImage& d, const QString& path,
-                 const QDateTime& now, const QLocale& loc);
+TOutcome save3Tp(
+    const TListing& listing, const TDeviceImage& d, const QString& path, const QDateTime& now, const QLocale& loc);
 // Reads a listing file into the listing's grid; sets FLAG_LOAD_3TP.
 TOutcome load3Tp(TListing& listing, TDeviceImage& d, const QString& path);
 } // namespace listfile
@@ -69,8 +68,7 @@ class Tlist_form : public QMainWindow, public TModuleWindow {
     Q_OBJECT
 public:
     // filesDir: the "Files/" folder where the dialogs start.
-    Tlist_form(TDeviceImage& image, TListing& listing, const QString& filesDir,
-               QWidget* parent = nullptr);
+    Tlist_form(TDeviceImage& image, TListing& listing, const QString& filesDir, QWidget* parent = nullptr);
 
     // --- TModuleWindow ---
     TFormId formId() const override { return TFormId::list; }

@@ -51,9 +51,9 @@ void drawPicture(QPainter& p, const TPanelPicture& pic)
     p.setBrush(QColor(90, 90, 90));
     p.drawRect(QRect(box.center().x() - 6, box.top() + 20, 12, 40));
 
-    const QString caption = QString::fromUtf8(
-        wide ? WIDE_CAPTIONS[size_t(std::clamp(pic.index, 0, N_WIDE_PICTURES - 1))]
-             : NARROW_CAPTIONS[size_t(std::clamp(pic.index, 0, N_NARROW_PICTURES - 1))]);
+    const QString caption =
+        QString::fromUtf8(wide ? WIDE_CAPTIONS[size_t(std::clamp(pic.index, 0, N_WIDE_PICTURES - 1))]
+                               : NARROW_CAPTIONS[size_t(std::clamp(pic.index, 0, N_NARROW_PICTURES - 1))]);
     p.setPen(Qt::black);
     p.save();
     if (wide) {
@@ -70,7 +70,7 @@ void drawPicture(QPainter& p, const TPanelPicture& pic)
 // Panel1: the rear panel of the rack with the configured modules.
 class TBackPanel : public QWidget {
 public:
-    TBackPanel(const TDeviceImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+    TBackPanel(const TDeviceImage& image, QWidget* parent) : QWidget(parent), image_(image) { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -81,7 +81,7 @@ protected:
         p.setBrush(QColor(235, 235, 235));
         p.drawRect(backPanelFrame(PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES));
         for (const TPanelPicture& pic :
-             backPanelPlan(image_.PARAM_.SETFORMULAR, PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES))
+            backPanelPlan(image_.PARAM_.SETFORMULAR, PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES))
             drawPicture(p, pic);
     }
 
@@ -195,8 +195,7 @@ QWidget* Tparam_form::buildConfigPage()
         cbSlot_[size_t(k)] = makeCombo(name.constData(), slotComboDef(k), g);
         const int tag = k + 1;
         cbSlot_[size_t(k)]->setProperty("tag", tag);
-        connect(cbSlot_[size_t(k)], &QComboBox::currentIndexChanged, this,
-                [this, tag] { cbSlot0_tipChange(tag); });
+        connect(cbSlot_[size_t(k)], &QComboBox::currentIndexChanged, this, [this, tag] { cbSlot0_tipChange(tag); });
         gl->addWidget(cbSlot_[size_t(k)]);
         grid->addWidget(g, k / 4, k % 4);
     }
@@ -262,8 +261,7 @@ QWidget* Tparam_form::buildPuiPage()
     edNum_for_LN->setObjectName(QStringLiteral("edNum_for_LN"));
     edNum_for_LN->setMaximumWidth(80);
     nf->addRow(NUM_FOR_LN_CAPTION, edNum_for_LN);
-    for (TPuiCombo i : {PUI_PROFILE, PUI_CLASS1, PUI_CLASS2, PUI_ASDU, PUI_CAUSE, PUI_OBJECT,
-                        PUI_PARITY, PUI_TIME_TAG})
+    for (TPuiCombo i : {PUI_PROFILE, PUI_CLASS1, PUI_CLASS2, PUI_ASDU, PUI_CAUSE, PUI_OBJECT, PUI_PARITY, PUI_TIME_TAG})
         addCombo(nf, net, i);
     top->addWidget(net);
 
@@ -537,8 +535,7 @@ void Tparam_form::setStatusText(int panel, const QString& text)
 
 QString Tparam_form::statusText(int panel) const
 {
-    return panel >= 0 && size_t(panel) < statusPanels_.size() ? statusPanels_[size_t(panel)]->text()
-                                                              : QString();
+    return panel >= 0 && size_t(panel) < statusPanels_.size() ? statusPanels_[size_t(panel)]->text() : QString();
 }
 
 void Tparam_form::setProgress(int pos, int max)

@@ -6,8 +6,7 @@
 namespace {
 // Lamp colours by state: grey, red, green, blue, yellow.
 const std::array<QColor, 5> LAMP = {
-    QColor(160, 160, 160), QColor(230, 0, 0), QColor(0, 200, 0), QColor(0, 90, 255),
-    QColor(255, 215, 0)};
+    QColor(160, 160, 160), QColor(230, 0, 0), QColor(0, 200, 0), QColor(0, 90, 255), QColor(255, 215, 0)};
 } // namespace
 
 TVrxLed::TVrxLed(QWidget* parent) : QWidget(parent)

@@ -1,5 +1,5 @@
-#include "events/windows/event_form.h"
 #include "events/event_store.h"
+#include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include <QAction>
 #include <QApplication>
@@ -79,7 +79,7 @@ protected:
         const QPoint at(h->sectionViewportPosition(section) + 10, h->height() / 2);
         for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(t, at, h->viewport()->mapToGlobal(at), Qt::LeftButton,
-                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(h->viewport(), &e);
         }
     }
@@ -99,9 +99,8 @@ TEST_F(EventForm, LayoutAndActions)
     EXPECT_EQ(form.formId(), TFormId::event);
     EXPECT_EQ(sys.exchange.window(TFormId::event), &form);
     const std::pair<const char*, const char*> actions[] = {{"aCloseEvent", "Закрыть окно"},
-                                                          {"aFileLoadEvent", "Загрузить события из файла"},
-                                                          {"aReadEventAll", "Сохранить события в файл"},
-                                                          {"aResetEvent", "Очистить события"}};
+        {"aFileLoadEvent", "Загрузить события из файла"}, {"aReadEventAll", "Сохранить события в файл"},
+        {"aResetEvent", "Очистить события"}};
     for (const auto& [name, caption] : actions) {
         ASSERT_NE(form.action(QString::fromLatin1(name)), nullptr) << name;
         EXPECT_EQ(form.action(QString::fromLatin1(name))->text(), QString::fromUtf8(caption));

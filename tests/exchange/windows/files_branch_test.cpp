@@ -93,10 +93,7 @@ protected:
             }
         return nullptr;
     }
-    QAction* menuAction(const char* name) const
-    {
-        return form->pmTree->findChild<QAction*>(QString::fromLatin1(name));
-    }
+    QAction* menuAction(const char* name) const { return form->pmTree->findChild<QAction*>(QString::fromLatin1(name)); }
 
     QTemporaryDir home;
     QString files;

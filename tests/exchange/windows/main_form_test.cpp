@@ -1,3 +1,4 @@
+#include "events/event.h"
 #include "exchange/system.h"
 #include "exchange/windows/log_view.h"
 #include "exchange/windows/main_form.h"
@@ -5,14 +6,13 @@
 #include "link/link_mb.h"
 #include "model/format.h"
 #include "modules/windows/vrxled.h"
-#include "events/event.h"
 #include "sim_server.h"
 #include "sim_terminal.h"
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -113,12 +113,18 @@ TEST_F(MainForm, FrameActionsAndTree)
         const char* caption;
     };
     const Case cases[] = {
-        {"aExit", "Закрыть окно"},        {"aAbout", "О программе"},
-        {"aReadAll", "Сохранить всё в файл"}, {"aReadParamAll", "Сохранить все параметры в ZIP файл"},
-        {"aEthernet", "Вкл. Ethernet"},   {"aExtend", "Пользователь"},
-        {"aSerLog", "Журнал связи"},      {"aViewBmk", "Секция ВМК"},
-        {"aViewTa_ats", "Блок ТА-АТС"},   {"aCloseEvent", "Закрыть окно"},
-        {"aSerNum", "Изменить номер аппарата"}, {"aUserName", "Изменить имя пользователя"},
+        {"aExit", "Закрыть окно"},
+        {"aAbout", "О программе"},
+        {"aReadAll", "Сохранить всё в файл"},
+        {"aReadParamAll", "Сохранить все параметры в ZIP файл"},
+        {"aEthernet", "Вкл. Ethernet"},
+        {"aExtend", "Пользователь"},
+        {"aSerLog", "Журнал связи"},
+        {"aViewBmk", "Секция ВМК"},
+        {"aViewTa_ats", "Блок ТА-АТС"},
+        {"aCloseEvent", "Закрыть окно"},
+        {"aSerNum", "Изменить номер аппарата"},
+        {"aUserName", "Изменить имя пользователя"},
     };
     for (const Case& c : cases) {
         QAction* a = action(c.name);
@@ -140,10 +146,10 @@ TEST_F(MainForm, FrameActionsAndTree)
 TEST_F(MainForm, SlotRowAndInterfaceBranch)
 {
     TDeviceImage& d = image();
-    d.GETFORMULARS[1].TIP = I_VIH;         // reports ВЫХ2 where ВХ2 is configured
+    d.GETFORMULARS[1].TIP = I_VIH; // reports ВЫХ2 where ВХ2 is configured
     d.PARAM_.SETFORMULAR[1].TIP = I_VH;
-    d.PARAM_.SETFORMULAR[5].TIP = I_SDH;   // configured, not reported
-    d.GETFORMULARS[7].TIP = I_SIGN;        // reported, not configured
+    d.PARAM_.SETFORMULAR[5].TIP = I_SDH; // configured, not reported
+    d.GETFORMULARS[7].TIP = I_SIGN;      // reported, not configured
     form->REFRESH_FORMULARS();
 
     EXPECT_EQ(form->pan_slot[1]->text(), QStringLiteral("ВЫХ2"));
@@ -178,17 +184,17 @@ TEST_F(MainForm, ExtendedModeNeedsTheCodeToSwitchOn)
         int messages;
     };
     const Step steps[] = {
-        {QStringLiteral("1111"), false, 1, 1}, // wrong code
-        {std::nullopt, false, 2, 2},           // dialog closed without its button
-        {QStringLiteral("6285"), true, 3, 2},
-        {std::nullopt, false, 3, 2},           // switching off asks nothing
+        {QStringLiteral("1111"), false, 1, 1},                             // wrong code
+        {std::nullopt, false, 2, 2},                                       // dialog closed without its button
+        {QStringLiteral("6285"), true, 3, 2}, {std::nullopt, false, 3, 2}, // switching off asks nothing
     };
     for (const Step& s : steps) {
         prompter.code = s.code;
         action("aExtend")->trigger();
         EXPECT_EQ(sys->exchange.extView(), s.extended);
         EXPECT_EQ(action("aExtend")->isChecked(), s.extended);
-        EXPECT_EQ(action("aExtend")->text(), s.extended ? QStringLiteral("Разработчик") : QStringLiteral("Пользователь"));
+        EXPECT_EQ(
+            action("aExtend")->text(), s.extended ? QStringLiteral("Разработчик") : QStringLiteral("Пользователь"));
         EXPECT_EQ(prompter.passwordAsked, s.asked);
         EXPECT_EQ(prompter.messages.size(), s.messages);
     }
@@ -200,7 +206,11 @@ TEST_F(MainForm, StatusPanelShowsTheContext)
     TStatusPanel& panel = *form->status;
     TContext& c = image().CONTEXT;
     c.VERSION = 15;
-    c.CLOCK.HOUR = 9; c.CLOCK.MIN = 30; c.CLOCK.DAY = 1; c.CLOCK.MONTH = 12; c.CLOCK.YEAR = 12;
+    c.CLOCK.HOUR = 9;
+    c.CLOCK.MIN = 30;
+    c.CLOCK.DAY = 1;
+    c.CLOCK.MONTH = 12;
+    c.CLOCK.YEAR = 12;
     c.MODE = {MODE_VVEDEN, MODE_GOTOV, 0, MODE_TEST, MODE_VIVEDEN}; // ПРД, ПРМ, РЗ, КД, supervisor
     c.CONDITION.PA_PRM = CONDITION_KS;
     c.ALARM.PA_PRM = 0x8001;
@@ -266,7 +276,7 @@ TEST_F(MainForm, StatusPanelShowsTheContext)
 // A module window that records what it was asked to show.
 class FakeWindow : public QWidget, public TModuleWindow {
 public:
-    explicit FakeWindow(TFormId id) : id_(id) {}
+    explicit FakeWindow(TFormId id) : id_(id) { }
     TFormId formId() const override { return id_; }
     bool isShown() const override { return isVisible(); }
     void refresh(const QString& reqId) override { refreshed << reqId; }
@@ -410,9 +420,8 @@ TEST_F(MainFormOnline, ShowsTheTerminalLosesItAndFindsItAgain)
     if (!sys->exchange.isOpen())
         action("aLink")->trigger();
     ASSERT_TRUE(pumpUntil([&] { return showsTheTerminal(); }));
-    ASSERT_TRUE(pumpUntil([&] {
-        return form->status->lblDataTime->text() == QStringLiteral("14 : 05 : 20     3 марта 2005г");
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return form->status->lblDataTime->text() == QStringLiteral("14 : 05 : 20     3 марта 2005г"); }));
 }
 
 TEST_F(MainFormOnline, TransmitterButtonPutsTheTransmitterIntoWork)

@@ -2,10 +2,10 @@
 // the windows as the executable creates them, the real controller and link,
 // and a prompter that answers the operator's questions by script. The event
 // loop is pumped with a bound that only ends a failing test.
-#include "exchange/windows/program.h"
 #include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include "exchange/windows/main_form.h"
+#include "exchange/windows/program.h"
 #include "exchange/windows/status_panel.h"
 #include "model/format.h"
 #include "model/zip.h"
@@ -25,8 +25,8 @@
 #include <QTimeZone>
 #include <QTreeWidget>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <deque>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Readable failure messages for texts and lists of texts.
@@ -107,13 +107,12 @@ QStringList expectedEntries(const QString& folder)
 {
     QStringList names;
     for (const char* key :
-         {"Context", "Param", "Formulars", "Param_pui", "Info", "ver_rev", "Param_vh", "Param_okprm",
-          "Param_okprd", "Param_okserprd", "Param_dsprm", "Param_dsprd", "Param_dsserprd", "Param_tchprm",
-          "Param_tchprd", "Param_kd", "Context_prm", "Context_prd", "Context_indik", "Param_router",
-          "Context_out1", "Param_out1", "Context_in2", "Param_in2", "Context_in16_3", "Param_in16_3",
-          "Context_boi", "Param_boi", "Context_sdh", "Param_sdh", "Context_sign", "Param_sign",
-          "Context_bmk", "Param_bmk_prd", "Param_bmk_prm", "Nchs_bmk", "Formulars_bmk", "Param_bmk",
-          "Context_um", "Param_um", "Context_vch2", "Param_vch2", "Events"})
+        {"Context", "Param", "Formulars", "Param_pui", "Info", "ver_rev", "Param_vh", "Param_okprm", "Param_okprd",
+            "Param_okserprd", "Param_dsprm", "Param_dsprd", "Param_dsserprd", "Param_tchprm", "Param_tchprd",
+            "Param_kd", "Context_prm", "Context_prd", "Context_indik", "Param_router", "Context_out1", "Param_out1",
+            "Context_in2", "Param_in2", "Context_in16_3", "Param_in16_3", "Context_boi", "Param_boi", "Context_sdh",
+            "Param_sdh", "Context_sign", "Param_sign", "Context_bmk", "Param_bmk_prd", "Param_bmk_prm", "Nchs_bmk",
+            "Formulars_bmk", "Param_bmk", "Context_um", "Param_um", "Context_vch2", "Param_vch2", "Events"})
         names << folder + QLatin1Char('/') + QLatin1String(key) + QStringLiteral(".br");
     names << folder + QStringLiteral("/Listing.3Tp") << folder + QLatin1Char('/') + folder + QStringLiteral(".csv")
           << folder + QStringLiteral("/Events_.csv");
@@ -131,13 +130,20 @@ struct TStoredBlock {
     int read;
 };
 const TStoredBlock STORED_BLOCKS[] = {
-    {"Param", STATION_BU, SUPERVIZOR, 41},       {"Param_pui", STATION_PUI, 0, 16},
-    {"Param_vh", STATION_BU, MOD_PRD_VH, 40},    {"Param_tchprd", STATION_BU, MOD_PRD_TCH, 148}, // paged
-    {"Param_kd", STATION_BU, SERVICE_KD, 14},    {"Param_out1", 32, 0, 30},
-    {"Param_in2", 33, 0, 30},                    {"Param_in16_3", 34, 0, 34},
-    {"Param_sdh", 37, 0, 22},                    {"Param_sign", 39, 0, 5},
-    {"Param_bmk", STATION_BMK, 16, 22},          {"Param_bmk_prd", STATION_BMK, MOD_BMK_PRD, 10},
-    {"Param_um", 16, 0, 7},                      {"Param_vch2", 17, 0, 7},
+    {"Param", STATION_BU, SUPERVIZOR, 41},
+    {"Param_pui", STATION_PUI, 0, 16},
+    {"Param_vh", STATION_BU, MOD_PRD_VH, 40},
+    {"Param_tchprd", STATION_BU, MOD_PRD_TCH, 148}, // paged
+    {"Param_kd", STATION_BU, SERVICE_KD, 14},
+    {"Param_out1", 32, 0, 30},
+    {"Param_in2", 33, 0, 30},
+    {"Param_in16_3", 34, 0, 34},
+    {"Param_sdh", 37, 0, 22},
+    {"Param_sign", 39, 0, 5},
+    {"Param_bmk", STATION_BMK, 16, 22},
+    {"Param_bmk_prd", STATION_BMK, MOD_BMK_PRD, 10},
+    {"Param_um", 16, 0, 7},
+    {"Param_vch2", 17, 0, 7},
 };
 std::string sent(const TSimTerminal& sim, const TStoredBlock& b)
 {
@@ -225,8 +231,8 @@ protected:
     // Pumps a read-all run that has started until it ends; what it went through.
     struct TRun {
         bool ended = false;
-        int lastStage = 0;   // the highest stage seen
-        bool busy = false;   // the hourglass was shown while it ran
+        int lastStage = 0; // the highest stage seen
+        bool busy = false; // the hourglass was shown while it ran
     };
     TRun pumpRun(int boundMs = 10000)
     {
@@ -260,8 +266,8 @@ protected:
         ASSERT_EQ(filesEntries(), (folder + QStringLiteral(".zip")).toStdString());
         QStringList names = ZIP_ENTRY_NAMES(files + folder + QStringLiteral(".zip"));
         names.sort();
-        EXPECT_EQ(names.join(QLatin1Char('\n')).toStdString(),
-                  expectedEntries(folder).join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(
+            names.join(QLatin1Char('\n')).toStdString(), expectedEntries(folder).join(QLatin1Char('\n')).toStdString());
     }
 
     QTemporaryDir home;
@@ -285,8 +291,8 @@ TEST_F(ProgramOnSimulator, SaveEverythingFromTheStartPromptArchivesTheWholeTermi
 {
     ASSERT_NO_FATAL_FAILURE(answerStartPrompt(true));
     EXPECT_EQ(prompter.questions,
-              (QStringList{"Пользователь  | Введите серийный номер",
-                           "Cерийный номер : 1234 | Сохранить параметры и события в ZIP файл?"}));
+        (QStringList{"Пользователь  | Введите серийный номер",
+            "Cерийный номер : 1234 | Сохранить параметры и события в ZIP файл?"}));
     // The next empty queue starts the run.
     ASSERT_TRUE(pumpUntil([&] { return image().STAGE_REQ != ST_NONE; }));
     const TRun run = pumpRun();
@@ -375,8 +381,7 @@ TEST_F(ProgramOnSimulator, AnArchiveLoadedFromTheTreeRestoresTheBlocksAndTheJour
 // ends by itself with the stage it stopped at, leaves nothing half-made under
 // Files/, and once the terminal answers again the program finds it and a new
 // run completes.
-void ProgramOnSimulator::silenceMidRunThenRecover(const std::function<bool(int stage)>& silenceAt,
-                                                  bool keepsFolder)
+void ProgramOnSimulator::silenceMidRunThenRecover(const std::function<bool(int stage)>& silenceAt, bool keepsFolder)
 {
     ASSERT_NO_FATAL_FAILURE(answerStartPrompt(false));
     ASSERT_TRUE(pumpUntil([&] { return linked(); }));
@@ -389,8 +394,8 @@ void ProgramOnSimulator::silenceMidRunThenRecover(const std::function<bool(int s
     const TRun stopped = pumpRun();
     ASSERT_TRUE(stopped.ended) << "still waiting at stage " << image().STAGE_REQ;
     // The stage waiting for the first unanswered request is the last one seen.
-    EXPECT_EQ(main().StatusBar1[1]->text(),
-              QStringLiteral("Чтение прервано: ") + sys->exchange.stageText(stopped.lastStage))
+    EXPECT_EQ(
+        main().StatusBar1[1]->text(), QStringLiteral("Чтение прервано: ") + sys->exchange.stageText(stopped.lastStage))
         << "silent from stage " << stage;
     EXPECT_FALSE(linked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

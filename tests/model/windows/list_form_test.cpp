@@ -1,7 +1,7 @@
-#include "model/windows/list_form.h"
 #include "model/device_image.h"
 #include "model/listing.h"
 #include "model/scramble.h"
+#include "model/windows/list_form.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -64,8 +64,8 @@ TEST_F(ListForm, ShowsTheListingRows)
     fill();
     ASSERT_EQ(m->rowCount(), 5);
     EXPECT_EQ(m->columnCount(), 6);
-    const QStringList titles = {"№ п/п", "Наименование раздела / уставки", "Значение уставки",
-                                "Примечание", "ID", "IDV"};
+    const QStringList titles = {
+        "№ п/п", "Наименование раздела / уставки", "Значение уставки", "Примечание", "ID", "IDV"};
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), titles[c]);
     EXPECT_EQ(m->index(0, 0).data().toString(), "1");

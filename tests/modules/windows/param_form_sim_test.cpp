@@ -1,8 +1,8 @@
 // The configuration window on the real controller, against the in-process
 // simulator: read the configuration, change a slot's module type, write it,
 // read it back.
-#include "modules/windows/param_form.h"
 #include "exchange/exchange_rig.h"
+#include "modules/windows/param_form.h"
 #include <QAction>
 #include <QComboBox>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "modules/windows/param_form.h"
 #include "model/device_image.h"
 #include "model/format.h"
 #include "model/listing.h"
+#include "modules/windows/param_form.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,13 +26,13 @@ QByteArray block(std::initializer_list<int> first39)
 // Slot 1 ВЫХ, slot 2 ВХ16, slot 5 БОИ, slot 8 СИГН-К; the receiver's main
 // channel is digital channel 2, which no item of its list names.
 const QByteArray READ_BLOCK = block({
-    10, 0,             // TRESTART, PORT_EX
-    5, 3, 0, 1, 0,     // PA_PRM
-    1, 0, 0, 3, 0,     // PA_PRD
-    4, 4, 4, 4, 4,     // RZ
-    4, 0, 0, 2, 9,     // KD
+    10, 0,                                            // TRESTART, PORT_EX
+    5, 3, 0, 1, 0,                                    // PA_PRM
+    1, 0, 0, 3, 0,                                    // PA_PRD
+    4, 4, 4, 4, 4,                                    // RZ
+    4, 0, 0, 2, 9,                                    // KD
     1, 0, 16, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, // SETFORMULAR
-    0x9F,              // master, command 32
+    0x9F,                                             // master, command 32
 });
 
 class ParamForm : public ::testing::Test {
@@ -43,8 +43,7 @@ protected:
         image.CONTEXT.VERSION = 20;
         image.PARAM_.load(reinterpret_cast<const uint8_t*>(READ_BLOCK.constData()));
         QObject::connect(&form, &Tparam_form::slotTypeChanged, [this](int s) { slotsChanged.push_back(s); });
-        QObject::connect(&form, &Tparam_form::actionRequested,
-                         [this](const QString& a) { requested << a; });
+        QObject::connect(&form, &Tparam_form::actionRequested, [this](const QString& a) { requested << a; });
     }
     ~ParamForm() override { setFormatLocale(QLocale::system()); }
 
@@ -107,13 +106,14 @@ TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
     QString why;
     ASSERT_TRUE(form.pack("wrParam", buf, &why)) << why.toStdString();
     // CH_ADD of the receiver and CH_RESERV of the communication service are written as 0.
-    EXPECT_EQ(buf.toHex(' '), block({10, 0, 5, 3, 0, 1, 0, 1, 0, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9,
-                                     1, 0, 16, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, 0x9F})
-                                  .toHex(' '));
+    EXPECT_EQ(buf.toHex(' '),
+        block({10, 0, 5, 3, 0, 1, 0, 1, 0, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9, 1, 0, 16, 0, 0, 0, 0, 0, 6, 0, 0, 0,
+                  0, 0, 17, 0, 0x9F})
+            .toHex(' '));
 
     child<QLineEdit>("edTrestart")->setText("25");
     child<QCheckBox>("chkExtend")->setChecked(true);
-    child<QComboBox>("cbPrm_main")->setCurrentIndex(4);  // "НЧ"
+    child<QComboBox>("cbPrm_main")->setCurrentIndex(4);   // "НЧ"
     child<QComboBox>("cbPrd_reserv")->setCurrentIndex(5); // "ОК2"
     child<QComboBox>("cbSlot2_tip")->setCurrentIndex(6);  // "Выключен"
     for (auto* rb : form.findChildren<QRadioButton*>())
@@ -121,8 +121,8 @@ TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
             rb->setChecked(true);
     child<QLineEdit>("edNumCmdSinhroTime")->setText("7");
     ASSERT_TRUE(form.pack("wrParam", buf, &why)) << why.toStdString();
-    const QByteArray expected = block({25, 1, 9, 3, 0, 1, 0, 1, 3, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9,
-                                       1, 0, 16, 0, 200, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, 6});
+    const QByteArray expected = block({25, 1, 9, 3, 0, 1, 0, 1, 3, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9, 1, 0, 16, 0,
+        200, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, 6});
     EXPECT_EQ(buf.toHex(' '), expected.toHex(' '));
     TParam stored;
     stored.load(reinterpret_cast<const uint8_t*>(expected.constData()));
