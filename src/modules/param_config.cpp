@@ -4,44 +4,6 @@
 #include "model/listing.h"
 #include "model/text.h"
 
-// --- Combo boxes ---
-
-QString extraItemText(uint8_t value)
-{
-    return QStringLiteral("код ") + QString::number(value);
-}
-
-TComboState comboFromValue(const TComboDef& def, uint8_t value)
-{
-    for (size_t i = 0; i < def.values.size(); ++i)
-        if (def.values[i] == value)
-            return {int(i), std::nullopt};
-    return {int(def.values.size()), value};
-}
-
-uint8_t comboValue(const TComboDef& def, const TComboState& s)
-{
-    if (s.index >= 0 && size_t(s.index) < def.values.size())
-        return def.values[size_t(s.index)];
-    if (size_t(s.index) == def.values.size() && s.extra)
-        return *s.extra;
-    return def.values.empty() ? 0 : def.values.front();
-}
-
-QStringList comboItems(const TComboDef& def, const TComboState& s)
-{
-    QStringList items = def.items;
-    if (s.extra)
-        items << extraItemText(*s.extra);
-    return items;
-}
-
-QString comboText(const TComboDef& def, const TComboState& s)
-{
-    const QStringList items = comboItems(def, s);
-    return s.index >= 0 && s.index < items.size() ? items[s.index] : QString();
-}
-
 // --- Item lists ---
 
 namespace {

@@ -10,6 +10,7 @@
 // Showing a block never changes it: a stored value that no item of its combo
 // box represents is shown as one more item, "код N", and written back as it
 // was unless the user picks another item.
+#include "model/combo.h"
 #include "model/records.h"
 #include <QRect>
 #include <QString>
@@ -22,29 +23,7 @@
 class TDeviceImage;
 class TListing;
 
-// A combo box's fixed items and the byte each of them stores.
-struct TComboDef {
-    QStringList items;
-    std::vector<uint8_t> values; // one per item
-};
 
-// A combo box as the editor keeps it.
-struct TComboState {
-    int index = 0;                // selected item; items.size() selects the extra item; -1 none
-    std::optional<uint8_t> extra; // a stored value that no item represents
-    friend bool operator==(const TComboState&, const TComboState&) = default;
-};
-
-// "код 7": the extra item of a value that no item represents.
-QString extraItemText(uint8_t value);
-// The state that shows a stored value: its item, or the extra item.
-TComboState comboFromValue(const TComboDef& def, uint8_t value);
-// The byte the selection stores; with nothing selected, the first item's.
-uint8_t comboValue(const TComboDef& def, const TComboState& s);
-// The items the combo box lists (the extra item last).
-QStringList comboItems(const TComboDef& def, const TComboState& s);
-// The selected item's text; empty with nothing selected.
-QString comboText(const TComboDef& def, const TComboState& s);
 
 // --- Page "Уставки конфигурации секции БУК" ---
 
