@@ -1,14 +1,21 @@
 #pragma once
-// The exchange controller: the main window's conversation with the terminal.
-// It opens and closes the link (event-driven serial port, blocking serial port
-// or TCP), keeps the terminal's state flowing by queuing the status batch on
-// every empty queue, routes each answer by its identifier into the device
-// image and tells the window that shows it, packs and confirms the control
-// unit's writes, counts failures, pumps the event buffer, runs the paged
-// transfers and the read-all sequence. Core code: the windows are reached only
-// through the interfaces of forms.h. Everything runs on the GUI thread.
+// The exchange controller: the program's conversation with the terminal. It
+// is the one object the windows see, and a thin front over its parts:
+//   connection — opening and closing the link, the settings files, port status;
+//   dispatch   — answers into records, write payloads and confirmations,
+//                failures and their counters, the take-out rule;
+//   transfers  — the event pump, paged blocks, the БОИ settings parts;
+//   read-all   — the read-all plan walked as answers arrive, the save prompt;
+//   actions    — which main-window actions are enabled, and running them.
+// Windows watch records: the controller announces every record an answer
+// replaced (recordChanged, with its slot), the link state, the read-all stage,
+// texts and progress for a window, and the moment the shown windows may queue
+// their own polls. Windows read and write blocks by slot through readBlock and
+// writeBlock. Core code: no widget header. Everything runs on the GUI thread.
+#include "exchange/blocks.h"
 #include "exchange/catalogue.h"
 #include "exchange/forms.h"
+#include "exchange/state.h"
 #include "ident/access.h"
 #include "link/link_mb.h"
 #include "link/serial_transport.h"
@@ -18,16 +25,19 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class TDeviceImage;
 class TEventStore;
 class TEventDecoder;
+class TConnection;
+class TDispatch;
+class TTransfers;
+class TReadAll;
+class TActions;
+struct TRouterImage;
 
 // How the link is chosen at start: from "config.ini" (Config), or for this run
 // only from the command line ("--tcp HOST:PORT" or "--port DEVICE").
@@ -58,110 +68,101 @@ TActionText asyncModeActionText(bool async);
 // The failure text of panel 0: "Ошибка <count> : id=<identifier>".
 QString errorText(int count, const QString& id);
 
-// Read-all stages (STAGE_REQ).
-enum TSTAGE_REQ : int {
-    ST_NONE = 0,
-    ST_PARAM_0,
-    ST_PARAM,
-    ST_PARAM_PUI,
-    ST_PARAM_VH,
-    ST_PARAM_OK_IN,
-    ST_PARAM_OK_OUT,
-    ST_PARAM_OK_SER_OUT,
-    ST_PARAM_DK_IN,
-    ST_PARAM_DK_OUT,
-    ST_PARAM_DK_SER_OUT,
-    ST_PARAM_TCH_IN,
-    ST_PARAM_TCH_OUT,
-    ST_PARAM_KD,
-    ST_CONTEXT_PRM,
-    ST_CONTEXT_PRD,
-    ST_CONTEXT_INDIK,
-    ST_PARAM_ROUTER,
-    ST_SLOT0,
-    ST_SLOT7 = ST_SLOT0 + 7,
-    ST_BMK_CONTEXT = 26,
-    ST_BMK_FORMULAR,
-    ST_BMK_PARAM_PRD,
-    ST_BMK_PARAM_PRM,
-    ST_BMK_NCHS,
-    ST_BMK_PARAM,
-    ST_BMK_SLOT0,
-    ST_BMK_SLOT4 = ST_BMK_SLOT0 + 4,
-    SAVE_PARAM = 37,
-    ST_EV_0,
-    ST_EV_1,
-    ST_EV_2,
-    ST_STOP,
-};
-
 class TExchange : public QObject {
     Q_OBJECT
 public:
     // homeDir holds "config.ini" and "serial.ini". The records, the event
     // store and decoder and the access lock are the program's (see TSystem).
-    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access, const QString& homeDir,
-        QObject* parent = nullptr);
+    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access,
+        const QString& homeDir, QObject* parent = nullptr);
     ~TExchange() override;
 
     // --- Wiring ---
     void setView(TMainView* view) { view_ = view; }
     void setPrompter(TPrompter* prompter) { prompter_ = prompter; }
-    // A module window that exists; the controller forgets it on unregister.
-    void registerWindow(TModuleWindow* window);
-    void unregisterWindow(TModuleWindow* window);
-    TModuleWindow* window(TFormId id) const;
+    TMainView* view() const { return view_; }
+    TPrompter* prompter() const { return prompter_; }
 
     TLink_mb& link() { return *link_; }
     TDeviceImage& image() { return image_; }
+    const TDeviceImage& image() const { return image_; }
+    TEventStore& events() { return events_; }
+    TEventDecoder& decoder() { return decoder_; }
+    TAccess& access() { return access_; }
+    const QString& homeDir() const { return homeDir_; }
+    TExchangeState& state() { return state_; }
+    const TExchangeState& state() const { return state_; }
+    bool linked() const { return state_.LINKED; }
 
-    // Hooks of the archive and journal code. saveParamArchive saves the
-    // parameter archive (read-all stage 37, or aReadParamAll / aReadAll when
-    // not linked); saveEvents saves the journal (stage 40); refreshEventList
-    // rebuilds the journal window's list. A hook returns false when it failed
-    // (it words its own message); an unset hook is skipped.
+    TConnection& connection() { return *connection_; }
+    TDispatch& dispatch() { return *dispatch_; }
+    TTransfers& transfers() { return *transfers_; }
+    TReadAll& readAll() { return *readAll_; }
+    TActions& actions() { return *actions_; }
+
+    // Hooks of the archive, journal and routing code. saveParamArchive saves
+    // the parameter archive (read-all stage 37, or aReadParamAll / aReadAll
+    // when not linked); saveEvents saves the journal (stage 40);
+    // refreshEventList rebuilds the journal window's list. A hook returns
+    // false when it failed (it words its own message); an unset hook is
+    // skipped. routingDecodes tells whether a routing table read decodes
+    // (unset: it does). packShownBlocks asks the configuration window to
+    // put what it shows into the image before an offline save.
     std::function<bool()> saveParamArchive;
     std::function<bool()> saveEvents;
     std::function<void()> refreshEventList;
+    std::function<bool(const TRouterImage&)> routingDecodes;
+    std::function<void()> packShownBlocks;
+    // The journal window exists: every status batch also reads the next event packet.
+    bool pumpEvents = false;
     // The workstation's local time ("wrClock", archive folder stamps).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
-    // --- Start and settings ---
+    // --- Start, settings, connection (TConnection) ---
     // Reads "config.ini", applies the port (or the command line's choice) and
     // connects once; then enables polling and queues the first status batch.
     void START(const TLinkChoice& choice = {});
     void OPEN_INI();
     void CLOSE_INI();
-    // Serial ports found (the port combo's items) and the chosen one.
-    void setPortList(const QStringList& ports) { ports_ = ports; }
-    const QStringList& portList() const { return ports_; }
+    void setPortList(const QStringList& ports);
+    const QStringList& portList() const;
     void setPortName(const QString& name); // the combo's text changed
-    QString portName() const { return portName_; }
-    QString SDEVICE() const { return sdevice_; }
-    bool asyncMode() const { return async_; }
-    bool ethernet() const { return ethernet_; }
-    bool extView() const { return extView_; }
-    void setExtView(bool on) { extView_ = on; }
-
-    // --- Connect ---
+    QString portName() const;
+    QString SDEVICE() const;
+    bool asyncMode() const;
+    bool ethernet() const;
+    bool extView() const;
+    void setExtView(bool on);
     void ALINKEXECUTE();
-    void aLink() { ALINKEXECUTE(); }
     void CONNECT(bool ethernet);
     void aLinkModeAsync();
-    bool isOpen() const { return open_; } // the check of aLink
+    bool isOpen() const; // the check of aLink
+    // The exchange log view is shown: polling stops while it is.
+    void setSerLog(bool shown);
 
-    // --- Reads and writes of the control unit and front panel ---
+    // --- Blocks by slot (the windows' reads and writes) ---
+    // Queues the read of a block for a slot (the window's own slot; ignored
+    // for blocks without copies), with its progress step; paged blocks and the
+    // БОИ parts start their transfers. Nothing while the terminal does not
+    // answer. False when nothing was queued.
+    bool readBlock(TBlockId block, int slot = -1);
+    // Queues the write of a block for a slot with the payload the window
+    // packed (checksum word included; the routing table: the encoded table,
+    // whose length word and checksum the transfer adds). The payload is fixed
+    // now. Refused with a message when the terminal does not answer, the slot
+    // no longer holds the window's kind, or the payload has the wrong size;
+    // blocks that need the terminal out of work go through the take-out rule.
+    bool writeBlock(TBlockId block, int slot, const QByteArray& payload);
+    // Whether the block's write is allowed now (the rule of its actions).
+    bool canWrite(TBlockId block) const;
+    // Raw requests of a window on the controller's descriptor: the answer is
+    // announced by answerArrived; a write by writeConfirmed. Nothing while
+    // the terminal does not answer (reads) — writes check takeOut themselves.
+    bool queueRead(const QString& id, const TReqArgs& args = {});
+    bool queueWrite(const QString& id, const QByteArray& payload, const TReqArgs& args = {}, bool takeOut = false);
+
+    // --- Main-window commands ---
     void aRead(); // the status batch
-    // One block read on Req_def ("rdParam", "rdParamPui", … "rdIndik").
-    void READ_BLOCK(const QString& id);
-    // One settings write on Req_def ("wrParam", "wrParamPui", … "wrParamKd"):
-    // the owning window packs it; taking the terminal out of work first.
-    void WRITE_BLOCK(const QString& id);
-    void aReadParam() { READ_BLOCK(QStringLiteral("rdParam")); }
-    void aReadParamPui() { READ_BLOCK(QStringLiteral("rdParamPui")); }
-    void aReadIndik() { READ_BLOCK(QStringLiteral("rdIndik")); }
-    void aWriteParam() { WRITE_BLOCK(QStringLiteral("wrParam")); }
-    void aWriteParamPui() { WRITE_BLOCK(QStringLiteral("wrParamPui")); }
     void aWriteClock();
     void aVvod();
     void aVivod();
@@ -169,121 +170,66 @@ public:
     void aSetControl();
     void aWriteTailEvent();
     void aReadEvent();
-    void aReadRouter();
-    void aReadParamTchOut();
-    void aWriteRouter();
-    void aWriteParamTchOut();
     // Work/idle of one service (tag 1, 2, 3, 5; 0 = all): on → aVvod, off → aVivod.
     void ON_OFF_BTN(int tag, bool on);
-
-    // --- Read-all ---
-    // The sequence reads every block into the device image (interface blocks
-    // and the auxiliary module's blocks too, whether their windows exist or
-    // not), then saves the archive (saveParamArchive) and, in a save-everything
-    // run, re-reads and saves the journal (saveEvents). A stage moves on only
-    // on the answer to its own request. A stage whose request fails after its
-    // repeats ends the sequence: main panel 1 shows "Чтение прервано: " and
-    // the stage's text, the cursor is restored and nothing more is saved.
+    // Read-all: every block into the image, the archive saved, and in a
+    // save-everything run the journal re-read and saved (see TReadAll).
     void aReadParamAll();
     void aReadAll();
     void aReadEventAll();
-    void REQ_RD_ALL();
-    // The reads of the block in rack slot 0…7 (context, then settings);
-    // false when the configured kind has none.
-    bool REQ_BLOCK_FROM_SLOT(int slot);
-    // The same for slot 0…4 of the auxiliary module (УМ, ВЧ1, ВЧ2).
-    bool REQ_BLOCK_FROM_SLOT_BMK(int slot);
     // The main window calls this when the one-second timer it started on
-    // startSavePromptTimer() runs out: the serial-number prompt (when no
-    // serial number is known) and the save-everything question, once per run.
+    // startSavePromptTimer() runs out.
     void ONTIMER2();
-    bool savePromptPending() const { return timer2Running_; }
+    bool savePromptPending() const;
     // The text of a stage for main panel 1 (slot stages name the slot's block).
     QString stageText(int stage) const;
-
-    // --- Exchange log view: stops polling while shown ---
-    void setSerLog(bool shown);
-
-    // Whether an action of the main window is enabled now ("aReadParam", "aVvod", …).
+    // Whether a main-window action is enabled now ("aReadParam", "aVvod", …),
+    // and running it by name; false for a name the controller does not run.
     bool ENABLED(const QString& actionName) const;
-    // Runs a main-window action by name ("aReadParamOkIn", "aWriteParamKd",
-    // "aVvod", …); false for a name the controller does not know.
     bool EXECUTE(const QString& actionName);
 
-    // --- Callbacks of the link and the ports (public so tests can drive them) ---
-    void ONRDJKI(bool& Ok);
-    void ONWRPARAM(bool& Ok);
-    void ONRDEVENT(bool& Ok);
-    void ONRDFRAM(bool& Ok);
-    void ONWRFRAM(bool& Ok);
-    void ONWRTICKET();
-    void ONEVENT_ERR(bool& Again);
-    void EMPTYREQ();
-    void COM_PORTSYSTEMFAULT(char IdThread, const QString& FuncName, int SysErrCode, bool OnlyWarning);
-    void READINGPROCESS(uint32_t count);
-    // Status of the blocking serial port (ignored while on TCP).
-    void ONSTATUS_(TSerialStatus reason, const QString& value);
-    // The event-driven port closed by itself (OnAfterClose); NoError false
-    // after a fault or an unplugged adapter.
-    void PORTCLOSED(bool NoError);
-
-private:
-    // One write queued on Req_def: its payload is taken just before it is sent.
-    struct TPendingWrite {
-        QString id;
-        QByteArray data;
-    };
-    // A paged write in progress (routing table or voice transmitter block).
-    struct TPagedWrite {
-        QString id;       // "wrRouter" or "wrParamTchPrd"
-        QByteArray image; // every byte to send, page after page
-        int page = 0;     // page being sent
-        int pages = 0;
-    };
-    // The request whose answer completes the current read-all stage.
-    struct TStageWait {
-        int stage = 0;
-        QString id;
-        bool tailConfirmed = false; // journal stage: the terminal re-sends its journal
-    };
-    // The БОИ settings parts of a read-all slot stage, read one after another.
-    struct TBoiRead {
-        int slot = -1;
-        int part = 0;
-        int received = 0;
-    };
-
-    void wireLink();
-    TAccessUi accessUi();
+    // --- For the parts: status texts and lamps of the main window ---
     void status(int panel, const QString& text);
     void led(TLinkLed which, TLed_sost state);
-    TModuleWindow* shownOrNull(TFormId id) const;
-    void applyMode();
-    void openLink();
-    void closeLink(bool fault);
-    bool queue(TReq_mb& req, const QString& id, const TReqArgs& args = {});
-    bool queueRead(const QString& id, const TReqArgs& args = {});
-    bool queueWrite(const QString& id, const QByteArray& payload, const TReqArgs& args = {});
-    QByteArray commandPayload(uint8_t third) const;
-    bool takeOutForWrite();
-    void loadShownBlocks();
-    bool saveArchive();
-    void finishReadAll();
-    void abortReadAll();
-    void performStage(bool announce);
-    bool failedOfStage(const QString& id) const;
-    void awaitStage(const QString& id);
-    bool queueSlotReads(int slot, bool forStage);
-    bool queueBmkSlotReads(int slot, bool forStage);
-    bool stageAnswer(const QString& id);
-    void startPagedRead(const TPagedBlock& block, const QString& id);
-    void finishPagedRead(const QString& id);
-    void startPagedWrite(const QString& id, QByteArray image);
-    void pagedWriteTicket(const TRequest_bus& e);
-    void pagedWriteFailed(const QString& id);
-    void boiAnswer(const TRequest_bus& e, const uint8_t* data, int n);
-    void queueBoiPart(int slot, int part, const TReqArgs& args = {});
-    bool IF_VH() const;
+    void setLinked(bool linked);
+    void setStage(int stage);
+    void text(TFormId form, int slot, int panel, const QString& text) { emit windowText(form, slot, panel, text); }
+    void progress(TFormId form, int slot, int pos, int max) { emit windowProgress(form, slot, pos, max); }
+    void hideProgress(TFormId form, int slot = -1) { emit windowProgress(form, slot, 0, 0); }
+    // The controller's request descriptor for reads and writes of single blocks.
+    TReq_mb& requestDescriptor() { return *Req_def; }
+    TReq_mb& eventDescriptor() { return *Req_rdEvent; }
+    TReq_mb& pagedReadDescriptor() { return *Req_rdFRAM; }
+    TReq_mb& pagedWriteDescriptor() { return *Req_wrFRAM; }
+
+signals:
+    // An answer (or a load) replaced a record; slot -1 for blocks without copies.
+    void recordChanged(TBlockId block, int slot);
+    // The terminal started or stopped answering.
+    void linkChanged(bool linked);
+    // The read-all sequence moved to another stage (ST_NONE: it ended).
+    void stageChanged(int stage);
+    // A text for panel 0 or 1 of a window (slot -1: whatever slot it shows).
+    void windowText(TFormId form, int slot, int panel, const QString& text);
+    // The window's progress bar; max ≤ 0 hides it.
+    void windowProgress(TFormId form, int slot, int pos, int max);
+    // The status batch has been queued: shown windows queue their own polls now.
+    void pollDue();
+    // An answer to a request that fills no record (oscillogram stripes,
+    // readiness, histogram words, DSP rows), routed by the served request.
+    void answerArrived(const QString& id, int slot, uint16_t start, const QByteArray& data);
+    // The terminal confirmed a write.
+    void writeConfirmed(const QString& id, uint8_t func, int slot);
+    // A request went unanswered through its repeats; retry: the owner should
+    // queue it again (its failure count is still below its bound).
+    void requestFailed(const QString& id, int slot, int count, bool retry);
+    // The journal window's "Вывод событий": 0 "Новые", 1 "Все ".
+    void eventChoice(int item);
+    // The event store was emptied (the lamps lit by events go dark).
+    void eventsCleared();
+
+private:
+    void wireLink();
 
     TDeviceImage& image_;
     TEventStore& events_;
@@ -292,29 +238,17 @@ private:
     QString homeDir_;
     TMainView* view_ = nullptr;
     TPrompter* prompter_ = nullptr;
-    std::vector<TModuleWindow*> windows_;
+    TExchangeState state_;
 
     std::unique_ptr<TLink_mb> link_;
     std::unique_ptr<TReq_mb> Req_def;
     std::unique_ptr<TReq_mb> Req_rdEvent;
     std::unique_ptr<TReq_mb> Req_rdFRAM;
     std::unique_ptr<TReq_mb> Req_wrFRAM;
-    std::unique_ptr<TReq_mb> Req_rdOsc;
 
-    QStringList ports_;
-    QString portName_;
-    QString sdevice_;
-    bool async_ = false;
-    bool ethernet_ = false;
-    bool extView_ = false;
-    bool open_ = false;
-    bool timer2Running_ = false;
-    // The link's TCP settings before a command-line choice; put back before
-    // the link writes "serial.ini", so that choice holds for this run only.
-    std::optional<std::pair<QString, QString>> savedTcp_;
-
-    std::deque<TPendingWrite> pendingWrites_;
-    std::optional<TPagedWrite> pagedWrite_;
-    TStageWait stageWait_;
-    TBoiRead boiRead_;
+    std::unique_ptr<TConnection> connection_;
+    std::unique_ptr<TDispatch> dispatch_;
+    std::unique_ptr<TTransfers> transfers_;
+    std::unique_ptr<TReadAll> readAll_;
+    std::unique_ptr<TActions> actions_;
 };

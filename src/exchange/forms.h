@@ -1,8 +1,8 @@
 #pragma once
 // What the exchange controller needs from the windows, and nothing more. The
 // controller is core code: it never includes a widget header. The main window
-// implements TMainView, every module window implements TModuleWindow and
-// registers itself, and TPrompter asks the operator. Tests supply fakes.
+// implements TMainView and TPrompter asks the operator; the module windows
+// watch the controller's signals. Tests supply fakes.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -52,64 +52,6 @@ enum class TFormId {
     in16,
     out16,
     vch1,
-};
-
-// A module window as the controller sees it. Every method has a harmless
-// default so a window implements only what it uses.
-class TModuleWindow {
-public:
-    virtual ~TModuleWindow() = default;
-    virtual TFormId formId() const = 0;
-    // Shown on screen (the controller polls only for shown windows).
-    virtual bool isShown() const { return false; }
-    // The answer to `reqId` has been stored in the device image: show it.
-    virtual void refresh(const QString& reqId) { (void)reqId; }
-    // Fill `buf` with the block to send for the write `reqId` (checksum word
-    // included; for "wrRouter" the encoded table alone, the controller adds
-    // its length word and checksum; for "wrParamTchPrd" all 148 bytes).
-    // Return false and say why to refuse the write; nothing is sent.
-    virtual bool pack(const QString& reqId, QByteArray& buf, QString* whyNot)
-    {
-        (void)reqId;
-        (void)buf;
-        (void)whyNot;
-        return false;
-    }
-    // Queue this window's own periodic reads (called on an empty queue while shown).
-    virtual void queueOwnPolls() { }
-    // Status bar panel 0 or 1 of the window.
-    virtual void setStatusText(int panel, const QString& text)
-    {
-        (void)panel;
-        (void)text;
-    }
-    virtual void setProgress(int pos, int max)
-    {
-        (void)pos;
-        (void)max;
-    }
-    virtual void hideProgress() { }
-    // Like refresh, for a block that may fail to decode (the routing table):
-    // false when it did not, and the controller turns the read lamp red.
-    virtual bool refreshChecked(const QString& reqId)
-    {
-        refresh(reqId);
-        return true;
-    }
-    // One of this window's own requests went unanswered and its failure count
-    // is still below the bound: queue it again.
-    virtual void repeatRequest(const QString& reqId) { (void)reqId; }
-    // Every write the terminal confirmed, before the controller's own texts
-    // (the auxiliary module's context window shows the texts of its writes).
-    virtual void ticket(const QString& reqId, uint8_t func)
-    {
-        (void)reqId;
-        (void)func;
-    }
-    // The journal window's "Вывод событий": 0 "Новые", 1 "Все ". Only the
-    // choice is shown; the controller itself empties the store and asks the
-    // terminal for its whole journal.
-    virtual void setEventChoice(int item) { (void)item; }
 };
 
 // The main window as the controller sees it.

@@ -113,17 +113,21 @@ QStringList INTERFACE_NODES(const std::array<TSlotView, N_SLOTS>& views)
     return nodes;
 }
 
-bool SAVE_RUN_ACTIVE(const TDeviceImage& d)
+bool SAVE_RUN_ACTIVE(const TExchangeState& s, const TDeviceImage& d)
 {
-    return d.STAGE_REQ != 0 || d.FLAG_SAVE_ALL;
+    return s.STAGE_REQ != 0 || d.FLAG_SAVE_ALL;
 }
 
-TBlockWindow GO_INTERFASE(TDeviceImage& d, const QString& name)
+TSlotOpen GO_INTERFASE(const TDeviceImage& d, const QString& name)
 {
     const int slot = d.GETSLOT_FROM_NAME(name);
     if (slot < 0 || slot >= int(N_SLOTS))
-        return TBlockWindow::NONE;
-    d.CUR_SLOT = slot;
+        return {};
+    return {blockWindowOfName(name), slot};
+}
+
+TBlockWindow blockWindowOfName(const QString& name)
+{
     if (name == QStringLiteral("БР") || name == QStringLiteral("БИ2"))
         return TBlockWindow::NONE;
     static const std::array<std::pair<const char*, TBlockWindow>, 5> prefixes = {{
@@ -194,16 +198,18 @@ std::optional<std::pair<TBlockWindow, int>> discreteNode(const QString& text)
 }
 } // namespace
 
-TTreeOpen TREE_NODE_OPEN(TDeviceImage& d, const QString& parent, const QString& text)
+TTreeOpen TREE_NODE_OPEN(const TDeviceImage& d, const QString& parent, const QString& text)
 {
     TTreeOpen open;
     if (parent == QString::fromUtf8(TREE_INTERFACES)) {
         open.caption = text;
         if (const auto node = discreteNode(text)) {
-            d.CUR_SLOT = node->second;
+            open.slot = node->second;
             open.block = node->first;
         } else if (text == QStringLiteral("СИГН")) {
-            d.CUR_SLOT = 7;
+            // The slot that carries it; the last slot when none is named so.
+            const int slot = d.GETSLOT_FROM_NAME(text);
+            open.slot = slot >= 0 && slot < int(N_SLOTS) ? slot : 7;
             open.block = TBlockWindow::SIGN;
         } else {
             static const std::array<std::pair<const char*, TBlockWindow>, 4> named = {{
@@ -216,10 +222,10 @@ TTreeOpen TREE_NODE_OPEN(TDeviceImage& d, const QString& parent, const QString& 
                 if (text != QString::fromUtf8(name))
                     continue;
                 const int slot = d.GETSLOT_FROM_NAME(text);
-                if (slot >= 0 && slot < int(N_SLOTS))
-                    d.CUR_SLOT = slot;
-                if (slot >= 4 && slot <= 6)
+                if (slot >= 4 && slot <= 6) {
+                    open.slot = slot;
                     open.block = window;
+                }
             }
         }
         if (open.block == TBlockWindow::NONE)
@@ -278,36 +284,6 @@ bool VIEW_ENABLED(const TDeviceImage& d, const QString& action)
     return true;
 }
 
-QStringList OPEN_READS(TFormId form)
-{
-    switch (form) {
-    case TFormId::param:
-        return {"rdParam"};
-    case TFormId::router:
-        return {"rdParam", "rdRouter"};
-    case TFormId::pa_prm:
-        return {"rdParamTchPrm"};
-    case TFormId::kd:
-        return {"rdParamKd"};
-    case TFormId::ok_in:
-        return {"rdParamOKPrm"};
-    case TFormId::ok_out:
-        return {"rdParamOKPrd"};
-    case TFormId::vh:
-        return {"rdParamVh"};
-    case TFormId::dk_in:
-        return {"rdParamDsPrm"};
-    case TFormId::dk_out:
-        return {"rdParamDsPrd"};
-    case TFormId::tch_in:
-        return {"rdParamTchPrm"};
-    case TFormId::tch_out:
-        return {"rdParamTchPrd"};
-    default:
-        return {};
-    }
-}
-
 bool IS_BLOCK_WINDOW(TFormId form)
 {
     switch (form) {
@@ -353,40 +329,4 @@ TFormId BLOCK_FORM(TBlockWindow block)
         break;
     }
     return TFormId::main;
-}
-
-QStringList STORED_RECORDS(TFormId form)
-{
-    auto block = [](const char* kind) {
-        return QStringList{
-            QStringLiteral("rdContext_") + QLatin1String(kind), QStringLiteral("rdParam_") + QLatin1String(kind)};
-    };
-    switch (form) {
-    case TFormId::indik:
-        return {"rdRouter", "rdIndik", "rdContextPrm", "rdContextPrd"};
-    case TFormId::in:
-        return block("in");
-    case TFormId::in16:
-        return block("in16");
-    case TFormId::out:
-        return block("out");
-    case TFormId::out16:
-        return block("out16");
-    case TFormId::sign:
-        return block("sign");
-    case TFormId::sdh:
-        return block("sdh");
-    case TFormId::mmo:
-        return block("mmo");
-    case TFormId::ta_ats:
-        return block("ta_ats");
-    case TFormId::boi:
-        return {"rdContext_boi", "rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"};
-    case TFormId::bmk_context:
-        return {"rdContext_bmk"};
-    case TFormId::bmk_param:
-        return {"rdParam_bmk"};
-    default:
-        return {};
-    }
 }

@@ -5,6 +5,7 @@
 // which window a slot name or a tree node opens. The window only applies what
 // these functions return.
 #include "exchange/forms.h"
+#include "exchange/state.h"
 #include "model/device_image.h"
 #include <QString>
 #include <QStringList>
@@ -63,16 +64,23 @@ QStringList INTERFACE_NODES(const std::array<TSlotView, N_SLOTS>& views);
 // The interface-block windows a slot name can open.
 enum class TBlockWindow { NONE, IN, IN16, OUT, OUT16, SIGN, BOI, SDH, MMO, TA_ATS };
 
-// The slot-button click: the slot that carries the name becomes CUR_SLOT and
-// its window is named by the name's first matching prefix ("ВХ16", "ВХ",
+// A block window to open, with the slot it will own.
+struct TSlotOpen {
+    TBlockWindow block = TBlockWindow::NONE;
+    int slot = -1;
+    friend bool operator==(const TSlotOpen&, const TSlotOpen&) = default;
+};
+// The slot-button click: the window opens on the slot that carries the name;
+// the window is named by the name's first matching prefix ("ВХ16", "ВХ",
 // "ВЫХ16", "ВЫХ", "СИГН") or the name itself ("БОИ", "ЦК SDH", "ММО",
-// "ТА/АТС"). Nothing opens for "БР", "БИ2", the other kinds, or a name no slot
-// carries; CUR_SLOT then keeps its value (it never leaves 0…7).
-TBlockWindow GO_INTERFASE(TDeviceImage& d, const QString& name);
+// "ТА/АТС"). Nothing opens for "БР", "БИ2", the other kinds, or a name no
+// slot carries (slot -1).
+TSlotOpen GO_INTERFASE(const TDeviceImage& d, const QString& name);
+TBlockWindow blockWindowOfName(const QString& name);
 
 // True while a read-all or save-everything run owns the exchange: the block
 // windows then neither open nor read.
-bool SAVE_RUN_ACTIVE(const TDeviceImage& d);
+bool SAVE_RUN_ACTIVE(const TExchangeState& s, const TDeviceImage& d);
 
 // The device tree's fixed part, in building order: root "БУК", its level-1
 // nodes and their children, and last the "Files" node.
@@ -93,13 +101,15 @@ struct TTreeOpen {
     QString action;                          // a fixed node's view action
     TBlockWindow block = TBlockWindow::NONE; // an interface node's window
     QString caption;                         // the block window's caption (the node's text)
+    int slot = -1;                           // the slot that window will own
     friend bool operator==(const TTreeOpen&, const TTreeOpen&) = default;
 };
 // By the node's text (and, for the interface branch, its parent's): fixed
 // nodes name their action; "ВХ1"…"ВХ4", "ВХ16_1"…, "ВЫХ1"…, "ВЫХ16_1"…"_4"
-// set CUR_SLOT to the number − 1; "СИГН" sets slot 7; "ЦК SDH", "БОИ", "ММО"
-// and "ТА/АТС" set the slot that carries them and open only in slots 4…6.
-TTreeOpen TREE_NODE_OPEN(TDeviceImage& d, const QString& parent, const QString& text);
+// open on slot number − 1; "СИГН" on the slot that carries it (the last slot
+// when none is named so); "ЦК SDH", "БОИ", "ММО" and "ТА/АТС" on the slot
+// that carries them, and only in slots 4…6.
+TTreeOpen TREE_NODE_OPEN(const TDeviceImage& d, const QString& parent, const QString& text);
 
 // Tree image index: a node with children shows 0 collapsed and, expanded, 7
 // in the "Files" branch and 1 elsewhere; a leaf shows 6 when selected, else 5
@@ -112,16 +122,7 @@ int TREE_IMAGE(bool hasChildren, bool expanded, bool selected, bool inFiles);
 // "ОК ПРД" a "БОИ" block in slot 5, 6 or 7. Any other action: true.
 bool VIEW_ENABLED(const TDeviceImage& d, const QString& action);
 
-// What a module window asks for when it is opened while linked (and no save
-// run owns the exchange). Without a link the window shows its stored records
-// for the same identifiers instead. "rdRouter" and "rdParamTchPrd" are paged
-// reads; the windows not listed read nothing or by themselves.
-QStringList OPEN_READS(TFormId form);
-
 // The interface-block and auxiliary-module windows: they neither open nor
 // read while a save run owns the exchange.
 bool IS_BLOCK_WINDOW(TFormId form);
 TFormId BLOCK_FORM(TBlockWindow block);
-// The records a window redraws from when it is opened without a link (the
-// identifiers of the answers that filled them).
-QStringList STORED_RECORDS(TFormId form);

@@ -84,30 +84,30 @@ void forEachBlock(const TDeviceImage& d, Block&& key, Named&& named)
     for (const char* k : STR_FILENAME) {
         const QString s = QString::fromLatin1(k);
         named(SHORT_KEY_NAME(s));
-        key(s);
+        key(s, 0);
     }
     // The slot keys follow the formulars, which a load has just read.
     for (size_t slot = 0; slot < N_SLOTS; ++slot) {
         const TSlotKeys keys = FILENAME_FROM_SLOT(int(slot), d.GETFORMULARS.F[slot].TIP);
         if (!keys.context.isEmpty())
-            key(keys.context);
+            key(keys.context, int(slot));
         if (!keys.param.isEmpty()) {
             named(d.GETNAME[slot]);
-            key(keys.param);
+            key(keys.param, int(slot));
         }
     }
     for (const char* k : STR_FILENAME_BMK) {
         const QString s = QString::fromLatin1(k);
         named(SHORT_KEY_NAME(s));
-        key(s);
+        key(s, 0);
     }
     for (size_t slot = 0; slot < N_SLOTS_BMK; ++slot) {
         const TSlotKeys keys = FILENAME_FROM_SLOT_BMK(int(slot), d.FORMULARS_BMK.F[slot].TIP);
         if (!keys.context.isEmpty())
-            key(keys.context);
+            key(keys.context, int(slot));
         if (!keys.param.isEmpty()) {
             named(d.GETNAME_BMK[slot]);
-            key(keys.param);
+            key(keys.param, int(slot));
         }
     }
 }
@@ -185,7 +185,7 @@ bool IS_SAFE_PATH_PART(const QString& name)
 
 // --- Block files ---------------------------------------------------------------
 
-bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key)
+bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key, int slot)
 {
     if (!IS_SAFE_PATH_PART(key) || !QDir().mkpath(folder))
         return false;
@@ -194,7 +194,7 @@ bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key)
         return false;
     // An unknown key still leaves its (empty) file, as the terminal's
     // archives always have.
-    const QByteArray bytes = d.blockBytes(key);
+    const QByteArray bytes = d.blockBytes(key, slot);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -202,7 +202,7 @@ bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key)
     return file.commit() && TDeviceImage::blockSize(key) != 0;
 }
 
-bool LOADPARAM(TDeviceImage& d, const QString& folder, const QString& key)
+bool LOADPARAM(TDeviceImage& d, const QString& folder, const QString& key, int slot)
 {
     const size_t size = TDeviceImage::blockSize(key);
     if (size == 0 || !IS_SAFE_PATH_PART(key))
@@ -218,7 +218,7 @@ bool LOADPARAM(TDeviceImage& d, const QString& folder, const QString& key)
     if (size_t(bytes.size()) != size)
         return false;
     // The routing table's count is checked there (0…1000) before it is used.
-    return d.setBlockBytes(key, bytes);
+    return d.setBlockBytes(key, bytes, slot);
 }
 
 TSlotKeys FILENAME_FROM_SLOT(int slot, uint8_t tip)
@@ -280,61 +280,6 @@ QString SHORT_KEY_NAME(const QString& key)
     return i < 0 ? key : key.mid(i + 1);
 }
 
-QStringList ARCHIVE_REFRESH_IDS(const QString& key)
-{
-    struct TRefresh {
-        const char* key;
-        std::array<const char*, 3> ids; // unused places stay null
-    };
-    static const TRefresh FIXED[] = {
-        {"Param", {"rdParam"}},
-        {"Param_pui", {"rdParamPui"}},
-        {"Context", {"rdContext"}},
-        {"Formulars", {"rdFormular"}},
-        {"Info", {"Info"}},
-        {"ver_rev", {"rdRevPui"}},
-        {"Param_vh", {"rdParamVh"}},
-        {"Param_okprm", {"rdParamOKPrm"}},
-        {"Param_okprd", {"rdParamOKPrd"}},
-        {"Param_okserprd", {"rdParamOkSerPrd"}},
-        {"Param_dsprm", {"rdParamDsPrm"}},
-        {"Param_dsprd", {"rdParamDsPrd"}},
-        {"Param_dsserprd", {"rdParamDsSerPrd"}},
-        {"Param_tchprm", {"rdParamTchPrm"}},
-        {"Param_tchprd", {"rdParamTchPrd"}},
-        {"Param_kd", {"rdParamKd"}},
-        {"Context_prm", {"rdContextPrm"}},
-        {"Context_prd", {"rdContextPrd"}},
-        {"Context_indik", {"rdIndik"}},
-        {"Param_router", {"rdRouter"}},
-        {"Param_boi", {"rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"}},
-        {"Context_bmk", {"rdContext_bmk"}},
-        {"Formulars_bmk", {"rdFormular_bmk"}},
-        {"Param_bmk", {"rdParam_bmk"}},
-        {"Param_bmk_prd", {"rdParamBmkPrd"}},
-        {"Param_bmk_prm", {"rdParamBmkPrm"}},
-        {"Nchs_bmk", {"rdNchs_bmk"}},
-    };
-    for (const TRefresh& r : FIXED) {
-        if (key == QLatin1String(r.key)) {
-            QStringList ids;
-            for (const char* id : r.ids)
-                if (id)
-                    ids << QString::fromLatin1(id);
-            return ids;
-        }
-    }
-    // Slot blocks: "Param_in3" is shown as after "rdParam_in", "Context_sdh"
-    // as after "rdContext_sdh".
-    static const QRegularExpression slotKey(QStringLiteral("^(Param|Context)_(in16|out16|in|out)_?[1-4]$|"
-                                                           "^(Param|Context)_(sign|sdh|mmo|ta_ats|boi|vch2|vch1|um)$"));
-    const QRegularExpressionMatch m = slotKey.match(key);
-    if (!m.hasMatch())
-        return {};
-    if (m.capturedLength(1) > 0)
-        return {QStringLiteral("rd") + m.captured(1) + QLatin1Char('_') + m.captured(2)};
-    return {QStringLiteral("rd") + key};
-}
 
 QString BU_VERSION_TEXT(const TDeviceImage& d, const QLocale& locale)
 {
@@ -412,9 +357,9 @@ TSaveResult SAVE_PARAM_ARCHIVE(
 
     forEachBlock(
         d,
-        [&](const QString& key) {
+        [&](const QString& key, int slot) {
             const bool ok = key == LISTING_KEY ? writeListingFile(r.folder + LISTING_FILE, listing.rows())
-                                               : SAVEPARAM(d, r.folder, key);
+                                               : SAVEPARAM(d, r.folder, key, slot);
             if (!ok)
                 r.failures << key;
         },
@@ -475,7 +420,7 @@ TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString&
     int step = 0;
     forEachBlock(
         d,
-        [&](const QString& key) {
+        [&](const QString& key, int slot) {
             bool ok = false;
             if (key == LISTING_KEY) {
                 QList<TListRow> grid;
@@ -483,12 +428,12 @@ TLoadResult LOAD_PARAM_FOLDER(TDeviceImage& d, TListing& listing, const QString&
                 if (ok)
                     listing.setGrid(std::move(grid));
             } else {
-                ok = LOADPARAM(d, dir, key);
+                ok = LOADPARAM(d, dir, key, slot);
             }
             if (ok) {
                 r.loaded << key;
                 if (loaded)
-                    loaded(key);
+                    loaded(key, slot);
             } else {
                 r.failures << key;
             }

@@ -80,15 +80,15 @@ bool IS_SAFE_PATH_PART(const QString& name);
 
 // --- Block files -------------------------------------------------------------
 
-// Writes folder/key.br with the block's bytes, creating the folder when
-// needed. An unknown key gives an empty file and false; false as well when
-// the file cannot be written.
-bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key);
+// Writes folder/key.br with the block's bytes (a slot block without a slot
+// number in its key: the copy of `slot`), creating the folder when needed. An
+// unknown key gives an empty file and false; false as well when the file
+// cannot be written.
+bool SAVEPARAM(const TDeviceImage& d, const QString& folder, const QString& key, int slot = 0);
 // Lays folder/key.br over its block when its size is exactly the block's
-// ("Param_router": the count, checked to be 0…1000, then the table; both
-// routing copies take them). False when the file is missing, has another
+// ("Param_router": the count, checked to be 0…1000, then the table). False when the file is missing, has another
 // size, the key is unknown or the routing count is out of range.
-bool LOADPARAM(TDeviceImage& d, const QString& folder, const QString& key);
+bool LOADPARAM(TDeviceImage& d, const QString& folder, const QString& key, int slot = 0);
 
 // The block keys of a slot; empty texts when the kind has no files.
 struct TSlotKeys {
@@ -104,13 +104,6 @@ TSlotKeys FILENAME_FROM_SLOT_BMK(int slot, uint8_t tip);
 
 // A key's name in SFILENAME: the part after its first "_", or all of it.
 QString SHORT_KEY_NAME(const QString& key);
-
-// The request identifiers whose answers fill the same record as a block
-// file, so that after a load each owning window is asked to show its data
-// as after that read ("Param_router": "rdRouter"; "Param_in2": "rdParam_in").
-// "Info" gives "Info" (the passport window) and "Listing" gives nothing (the
-// listing window follows the listing itself).
-QStringList ARCHIVE_REFRESH_IDS(const QString& key);
 
 // The version labels of the CSV listing and the event export: the control
 // unit's version and revision joined by five blanks, the front panel's by four.
@@ -173,7 +166,8 @@ TSaveResult SAVE_PARAM_ARCHIVE(
 // --- Loading -------------------------------------------------------------------
 
 // A block was laid over its record (the key); the windows are asked to show it.
-using TBlockLoaded = std::function<void(const QString& key)>;
+// slot: the rack or module slot whose copy a slot block's file went into.
+using TBlockLoaded = std::function<void(const QString& key, int slot)>;
 // Percent of a load-all run (0…100).
 using TLoadProgress = std::function<void(int percent)>;
 

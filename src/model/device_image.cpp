@@ -59,10 +59,6 @@ int TDeviceImage::GETSLOT_FROM_NAME_BMK(const QString& name) const
     return int(N_SLOTS);
 }
 
-uint8_t TDeviceImage::GET_STATE_BTN() const
-{
-    return MODE_BTN >= 1 && MODE_BTN <= 5 ? uint8_t(1u << (MODE_BTN - 1)) : uint8_t(31);
-}
 
 void TDeviceImage::INITARRINT(int index, uint8_t tip, const QString& s, bool isBmk)
 {
@@ -76,114 +72,94 @@ void TDeviceImage::INITARRINT(int index, uint8_t tip, const QString& s, bool isB
     e.ENABLED = tip != 0;
 }
 
-void TDeviceImage::SET_FLASH_SEC(qint64 nowMs)
-{
-    // Either direction counts, so a clock set back does not freeze blinking.
-    if (std::llabs(nowMs - DATE_TIME_OLD) >= 1000) {
-        FLG_BLINK = !FLG_BLINK;
-        DATE_TIME_OLD = nowMs;
-    }
-}
 
 template <class Image, class F>
-bool TDeviceImage::visitBlock(const QString& key, Image& d, F&& f)
+bool TDeviceImage::visitBlock(const QString& key, int slot, Image& d, F&& f)
 {
+    using TCall = bool (*)(Image&, int, F&);
     struct TEntry {
         const char* key;
-        bool (*call)(Image&, F&);
+        TCall call;
     };
-#define BLOCK(k, rec)                                                                                                  \
+    // A record of the control unit or the module itself.
+#define BLOCK(k, rec) TEntry{k, [](Image& i, int, F& g) { g(i.rec); return true; }}
+    // The copy of one rack slot, named by the key ("Param_in3": slot 2).
+#define COPY(k, rec, n) TEntry{k, [](Image& i, int, F& g) { g(i.rec[n]); return true; }}
+    // The copy of the slot the caller names (a key without a slot number).
+#define RACK(k, rec)                                                                                                   \
     TEntry                                                                                                             \
     {                                                                                                                  \
-        k, [](Image& i, F& g) {                                                                                        \
-            g(i.rec);                                                                                                  \
+        k, [](Image& i, int s, F& g) {                                                                                 \
+            if (s < 0 || size_t(s) >= N_SLOTS)                                                                         \
+                return false;                                                                                          \
+            g(i.rec[size_t(s)]);                                                                                       \
             return true;                                                                                               \
         }                                                                                                              \
     }
+#define BMK(k, rec)                                                                                                    \
+    TEntry                                                                                                             \
+    {                                                                                                                  \
+        k, [](Image& i, int s, F& g) {                                                                                 \
+            if (s < 0 || size_t(s) >= N_SLOTS_BMK)                                                                     \
+                return false;                                                                                          \
+            g(i.rec[size_t(s)]);                                                                                       \
+            return true;                                                                                               \
+        }                                                                                                              \
+    }
+    // clang-format off
     static const TEntry ENTRIES[] = {
-        BLOCK("Param", PARAM_),
-        BLOCK("Param_pui", PARAMPUI),
-        BLOCK("Context", CONTEXT),
-        BLOCK("Formulars", GETFORMULARS),
-        BLOCK("Info", INFO),
-        BLOCK("ver_rev", REVPUI),
-        BLOCK("Param_vh", PARAMVH),
-        BLOCK("Param_okprm", PARAMOKPRM),
-        BLOCK("Param_okprd", PARAMOKPRD),
-        BLOCK("Param_okserprd", PARAMOKSERPRD),
-        BLOCK("Param_dsprm", PARAMDSPRM),
-        BLOCK("Param_dsprd", PARAMDSPRD),
-        BLOCK("Param_dsserprd", PARAMDSSERPRD),
-        BLOCK("Param_tchprm", PARAMTCHPRM),
-        BLOCK("Param_tchprd", PARAMTCHPRD),
-        BLOCK("Param_kd", PARAMKD),
-        BLOCK("Context_prm", CONTEXTPRM),
-        BLOCK("Context_prd", BUF_CONTEXT_PRD),
+        BLOCK("Param", PARAM_), BLOCK("Param_pui", PARAMPUI), BLOCK("Context", CONTEXT),
+        BLOCK("Formulars", GETFORMULARS), BLOCK("Info", INFO), BLOCK("ver_rev", REVPUI),
+        BLOCK("Param_vh", PARAMVH), BLOCK("Param_okprm", PARAMOKPRM),
+        BLOCK("Param_okprd", PARAMOKPRD), BLOCK("Param_okserprd", PARAMOKSERPRD),
+        BLOCK("Param_dsprm", PARAMDSPRM), BLOCK("Param_dsprd", PARAMDSPRD),
+        BLOCK("Param_dsserprd", PARAMDSSERPRD), BLOCK("Param_tchprm", PARAMTCHPRM),
+        BLOCK("Param_tchprd", PARAMTCHPRD), BLOCK("Param_kd", PARAMKD),
+        BLOCK("Context_prm", CONTEXTPRM), BLOCK("Context_prd", BUF_CONTEXT_PRD),
         BLOCK("Context_indik", BUF_CONTEXT_INDIK),
-        BLOCK("Param_in1", PARAM_IN1),
-        BLOCK("Param_in2", PARAM_IN2),
-        BLOCK("Param_in3", PARAM_IN3),
-        BLOCK("Param_in4", PARAM_IN4),
-        BLOCK("Context_in1", CONTEXT_IN1),
-        BLOCK("Context_in2", CONTEXT_IN2),
-        BLOCK("Context_in3", CONTEXT_IN3),
-        BLOCK("Context_in4", CONTEXT_IN4),
-        BLOCK("Param_in16_1", PARAM_IN16_1),
-        BLOCK("Param_in16_2", PARAM_IN16_2),
-        BLOCK("Param_in16_3", PARAM_IN16_3),
-        BLOCK("Param_in16_4", PARAM_IN16_4),
-        BLOCK("Context_in16_1", CONTEXT_IN16_1),
-        BLOCK("Context_in16_2", CONTEXT_IN16_2),
-        BLOCK("Context_in16_3", CONTEXT_IN16_3),
-        BLOCK("Context_in16_4", CONTEXT_IN16_4),
-        BLOCK("Param_out1", PARAM_OUT1),
-        BLOCK("Param_out2", PARAM_OUT2),
-        BLOCK("Param_out3", PARAM_OUT3),
-        BLOCK("Param_out4", PARAM_OUT4),
-        BLOCK("Context_out1", CONTEXT_OUT1),
-        BLOCK("Context_out2", CONTEXT_OUT2),
-        BLOCK("Context_out3", CONTEXT_OUT3),
-        BLOCK("Context_out4", CONTEXT_OUT4),
-        BLOCK("Param_out16_1", PARAM_OUT16_1),
-        BLOCK("Param_out16_2", PARAM_OUT16_2),
-        BLOCK("Param_out16_3", PARAM_OUT16_3),
-        BLOCK("Param_out16_4", PARAM_OUT16_4),
-        BLOCK("Context_out16_1", CONTEXT_OUT16_1),
-        BLOCK("Context_out16_2", CONTEXT_OUT16_2),
-        BLOCK("Context_out16_3", CONTEXT_OUT16_3),
-        BLOCK("Context_out16_4", CONTEXT_OUT16_4),
-        BLOCK("Param_sign", PARAM_SIGN),
-        BLOCK("Context_sign", CONTEXT_SIGN),
-        BLOCK("Param_sdh", PARAM_SDH),
-        BLOCK("Context_sdh", CONTEXT_SDH),
-        BLOCK("Param_mmo", PARAM_MMO),
-        BLOCK("Context_mmo", CONTEXT_MMO),
-        BLOCK("Param_ta_ats", PARAM_TA_ATS),
-        BLOCK("Context_ta_ats", CONTEXT_TA_ATS),
-        TEntry{"Param_boi",
-            [](Image& i, F& g) {
-                auto file = TBoiFile{i.PARAM_BOI1, i.PARAM_BOI2, i.ADDITIONALPARAM_BOI};
-                g(file);
-                return true;
-            }},
-        BLOCK("Context_boi", CONTEXT_BOI),
-        BLOCK("Param_vch2", PARAM_VCH2),
-        BLOCK("Context_vch2", CONTEXT_VCH2),
-        BLOCK("Param_vch1", PARAM_VCH1),
-        BLOCK("Context_vch1", CONTEXT_VCH1),
-        BLOCK("Param_um", PARAM_UM),
-        BLOCK("Context_um", CONTEXT_UM),
-        BLOCK("Context_bmk", CONTEXT_BMK),
-        BLOCK("Formulars_bmk", FORMULARS_BMK),
-        BLOCK("Param_bmk", PARAM_BMK),
-        BLOCK("Param_bmk_prd", PARAM_BMK_PRD),
-        BLOCK("Param_bmk_prm", PARAM_BMK_PRM),
-        BLOCK("Nchs_bmk", NCHS_BMK),
+        COPY("Param_in1", PARAM_IN, 0), COPY("Param_in2", PARAM_IN, 1),
+        COPY("Param_in3", PARAM_IN, 2), COPY("Param_in4", PARAM_IN, 3),
+        COPY("Context_in1", CONTEXT_IN, 0), COPY("Context_in2", CONTEXT_IN, 1),
+        COPY("Context_in3", CONTEXT_IN, 2), COPY("Context_in4", CONTEXT_IN, 3),
+        COPY("Param_in16_1", PARAM_IN16, 0), COPY("Param_in16_2", PARAM_IN16, 1),
+        COPY("Param_in16_3", PARAM_IN16, 2), COPY("Param_in16_4", PARAM_IN16, 3),
+        COPY("Context_in16_1", CONTEXT_IN16, 0), COPY("Context_in16_2", CONTEXT_IN16, 1),
+        COPY("Context_in16_3", CONTEXT_IN16, 2), COPY("Context_in16_4", CONTEXT_IN16, 3),
+        COPY("Param_out1", PARAM_OUT, 0), COPY("Param_out2", PARAM_OUT, 1),
+        COPY("Param_out3", PARAM_OUT, 2), COPY("Param_out4", PARAM_OUT, 3),
+        COPY("Context_out1", CONTEXT_OUT, 0), COPY("Context_out2", CONTEXT_OUT, 1),
+        COPY("Context_out3", CONTEXT_OUT, 2), COPY("Context_out4", CONTEXT_OUT, 3),
+        COPY("Param_out16_1", PARAM_OUT16, 0), COPY("Param_out16_2", PARAM_OUT16, 1),
+        COPY("Param_out16_3", PARAM_OUT16, 2), COPY("Param_out16_4", PARAM_OUT16, 3),
+        COPY("Context_out16_1", CONTEXT_OUT16, 0), COPY("Context_out16_2", CONTEXT_OUT16, 1),
+        COPY("Context_out16_3", CONTEXT_OUT16, 2), COPY("Context_out16_4", CONTEXT_OUT16, 3),
+        RACK("Param_sign", PARAM_SIGN), RACK("Context_sign", CONTEXT_SIGN),
+        RACK("Param_sdh", PARAM_SDH), RACK("Context_sdh", CONTEXT_SDH),
+        RACK("Param_mmo", PARAM_MMO), RACK("Context_mmo", CONTEXT_MMO),
+        RACK("Param_ta_ats", PARAM_TA_ATS), RACK("Context_ta_ats", CONTEXT_TA_ATS),
+        TEntry{"Param_boi", [](Image& i, int s, F& g) {
+                   if (s < 0 || size_t(s) >= N_SLOTS)
+                       return false;
+                   auto file = TBoiFile{i.PARAM_BOI1[size_t(s)], i.PARAM_BOI2[size_t(s)], i.ADDITIONALPARAM_BOI[size_t(s)]};
+                   g(file);
+                   return true;
+               }},
+        RACK("Context_boi", CONTEXT_BOI),
+        BMK("Param_vch2", PARAM_VCH2), BMK("Context_vch2", CONTEXT_VCH2),
+        BMK("Param_vch1", PARAM_VCH1), BMK("Context_vch1", CONTEXT_VCH1),
+        BMK("Param_um", PARAM_UM), BMK("Context_um", CONTEXT_UM),
+        BLOCK("Context_bmk", CONTEXT_BMK), BLOCK("Formulars_bmk", FORMULARS_BMK),
+        BLOCK("Param_bmk", PARAM_BMK), BLOCK("Param_bmk_prd", PARAM_BMK_PRD),
+        BLOCK("Param_bmk_prm", PARAM_BMK_PRM), BLOCK("Nchs_bmk", NCHS_BMK),
     };
+    // clang-format on
 #undef BLOCK
+#undef COPY
+#undef RACK
+#undef BMK
     for (const auto& e : ENTRIES)
         if (key == QLatin1String(e.key))
-            return e.call(d, f);
+            return e.call(d, slot, f);
     return false;
 }
 
@@ -194,11 +170,11 @@ size_t TDeviceImage::blockSize(const QString& key)
     // Sizes are static, so any image will do to look them up.
     static const TDeviceImage probe;
     size_t size = 0;
-    visitBlock(key, probe, [&size](const auto& rec) { size = rec.SIZE; });
+    visitBlock(key, 0, probe, [&size](const auto& rec) { size = rec.SIZE; });
     return size;
 }
 
-QByteArray TDeviceImage::blockBytes(const QString& key) const
+QByteArray TDeviceImage::blockBytes(const QString& key, int slot) const
 {
     if (key == QLatin1String("Param_router")) {
         // The routing table is saved as read from the terminal: its byte
@@ -206,19 +182,19 @@ QByteArray TDeviceImage::blockBytes(const QString& key) const
         QByteArray out(qsizetype(ROUTER_FILE_SIZE), '\0');
         auto* b = reinterpret_cast<uint8_t*>(out.data());
         TByteWriter w(b, ROUTER_FILE_SIZE);
-        w.i32(COUNT_RD);
-        w.bytes(BUF_RD.data(), BUF_RD.size());
+        w.i32(ROUTER.COUNT);
+        w.bytes(ROUTER.BUF.data(), ROUTER.BUF.size());
         return out;
     }
     QByteArray out;
-    visitBlock(key, *this, [&out](const auto& rec) {
+    visitBlock(key, slot, *this, [&out](const auto& rec) {
         out = QByteArray(qsizetype(rec.SIZE), '\0');
         rec.store(reinterpret_cast<uint8_t*>(out.data()));
     });
     return out;
 }
 
-bool TDeviceImage::setBlockBytes(const QString& key, const QByteArray& bytes)
+bool TDeviceImage::setBlockBytes(const QString& key, const QByteArray& bytes, int slot)
 {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
     if (key == QLatin1String("Param_router")) {
@@ -228,15 +204,12 @@ bool TDeviceImage::setBlockBytes(const QString& key, const QByteArray& bytes)
         const int32_t count = r.i32();
         if (count < 0 || size_t(count) > SIZE_ROUTER)
             return false;
-        // A loaded table is both what was read and what will be written.
-        r.bytes(BUF_RD.data(), BUF_RD.size());
-        BUF_WR_ROUTER = BUF_RD;
-        COUNT_RD = count;
-        COUNT_WR_ROUTER = count;
+        r.bytes(ROUTER.BUF.data(), ROUTER.BUF.size());
+        ROUTER.COUNT = count;
         return true;
     }
     bool ok = false;
-    visitBlock(key, *this, [&](auto& rec) {
+    visitBlock(key, slot, *this, [&](auto& rec) {
         if (size_t(bytes.size()) == rec.SIZE) {
             rec.load(b);
             ok = true;

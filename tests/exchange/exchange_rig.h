@@ -4,6 +4,9 @@
 // a scripted line answered by the in-process simulator or by a script, and
 // fakes of the main window, the operator and the module windows that record
 // what the controller asks of them. Ticks are driven by hand.
+#include "exchange/connection.h"
+#include "exchange/transfers.h"
+#include "exchange/form_link.h"
 #include "exchange/system.h"
 #include "link/scripted_transport.h"
 #include "sim_frames.h"
@@ -121,56 +124,54 @@ struct FakePrompter : TPrompter {
     }
 };
 
-struct FakeWindow : TModuleWindow {
-    explicit FakeWindow(TFormId f, bool s = false) : form(f), shown(s) { }
+// A module window as the controller's signals reach it: texts, progress,
+// the records it shows, polls while shown, tickets, failures to retry and the
+// journal choice.
+struct FakeWindow {
+    FakeWindow(TExchange& ex, TFormId f, bool s = false, int slot = -1) : link(ex, f), form(f), shown(s)
+    {
+        link.setSlot(slot);
+        link.onText = [this](int p, const QString& t) { status[p] = t; };
+        link.onProgress = [this](int pos, int max) {
+            if (max <= 0) {
+                ++hides;
+                progressPos = progressMax = -1;
+            } else {
+                progressPos = pos;
+                progressMax = max;
+            }
+        };
+        link.onRecord = [this](TBlockId b, int) {
+            const TBlockDef& def = BLOCK(b);
+            bool shows = def.form == form;
+            for (const TAlsoShown& also : def.alsoShown)
+                shows = shows || (also.form == form && form != TFormId::main);
+            if (shows && def.rdId)
+                refreshed << QString::fromLatin1(def.rdId);
+        };
+        // The command receiver's window polls whenever it exists, the others while shown.
+        link.onPoll = [this] {
+            if (shown || form == TFormId::pa_prm)
+                ++polls;
+        };
+        link.onWriteConfirmed = [this](const QString& id, uint8_t, int) { tickets << id; };
+        link.onFailed = [this](const QString& id, int, int, bool retry) {
+            if (!retry)
+                return;
+            repeats << id;
+            if (onRepeat)
+                onRepeat(id);
+        };
+        QObject::connect(&ex, &TExchange::eventChoice, &link, [this](int item) { eventChoice = item; });
+    }
+    TFormLink link;
     TFormId form;
     bool shown;
     QStringList refreshed, tickets, repeats;
     std::map<int, QString> status;
-    std::map<QString, QByteArray> packs; // what pack() gives by identifier
-    QString refusal;                     // pack() refuses with this reason when set
-    bool decodes = true;
     int polls = 0, hides = 0, eventChoice = -1;
     int progressPos = -1, progressMax = -1;
     std::function<void(const QString&)> onRepeat;
-
-    TFormId formId() const override { return form; }
-    bool isShown() const override { return shown; }
-    void refresh(const QString& id) override { refreshed << id; }
-    bool refreshChecked(const QString& id) override
-    {
-        refreshed << id;
-        return decodes;
-    }
-    bool pack(const QString& id, QByteArray& buf, QString* whyNot) override
-    {
-        if (!refusal.isEmpty()) {
-            if (whyNot)
-                *whyNot = refusal;
-            return false;
-        }
-        auto it = packs.find(id);
-        if (it == packs.end())
-            return false;
-        buf = it->second;
-        return true;
-    }
-    void queueOwnPolls() override { ++polls; }
-    void setStatusText(int p, const QString& t) override { status[p] = t; }
-    void setProgress(int pos, int max) override
-    {
-        progressPos = pos;
-        progressMax = max;
-    }
-    void hideProgress() override { ++hides; }
-    void repeatRequest(const QString& id) override
-    {
-        repeats << id;
-        if (onRepeat)
-            onRepeat(id);
-    }
-    void ticket(const QString& id, uint8_t) override { tickets << id; }
-    void setEventChoice(int item) override { eventChoice = item; }
 };
 
 // One request as it left the link: the identifier of the served entry and
@@ -289,7 +290,13 @@ struct ExchangeRig {
     bool linked()
     {
         start();
-        return runUntil([this] { return img().LINKED; });
+        return runUntil([this] { return ex().linked(); });
+    }
+    // Queues the read of a block by its read identifier.
+    bool read(const QString& rdId, int slot = -1)
+    {
+        const TBlockDef* b = BLOCK_BY_READ(rdId);
+        return b && ex().readBlock(b->id, slot);
     }
     QStringList sentIds() const
     {

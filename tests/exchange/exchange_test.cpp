@@ -153,10 +153,9 @@ TEST(ExchangeStart, SwitchingThePortModeNeverConnects)
 TEST(ExchangePolling, TheStatusBatchThenTheEventPacketThenTheWindowsPolls)
 {
     ExchangeRig rig;
-    FakeWindow events(TFormId::event), inShown(TFormId::in, true), outHidden(TFormId::out, false),
-        paPrm(TFormId::pa_prm, false);
-    for (FakeWindow* w : {&events, &inShown, &outHidden, &paPrm})
-        rig.ex().registerWindow(w);
+    rig.ex().pumpEvents = true; // the journal window exists
+    FakeWindow events(rig.ex(), TFormId::event), inShown(rig.ex(), TFormId::in, true), outHidden(rig.ex(), TFormId::out, false),
+        paPrm(rig.ex(), TFormId::pa_prm, false);
     rig.start();
     rig.sent.clear();
     // Serve the batch queued at start; the empty queue queues the next one.
@@ -190,11 +189,11 @@ TEST(ExchangePolling, FirstContextLinksReadsTheConfigurationAndArmsThePromptOnce
 {
     ExchangeRig rig;
     ASSERT_TRUE(rig.linked());
-    EXPECT_TRUE(rig.img().LINKED_OLD);
+    EXPECT_TRUE(rig.ex().state().LINKED_OLD);
     EXPECT_EQ(rig.view.trees, 1);
     EXPECT_EQ(rig.view.promptTimers, 1);
     EXPECT_TRUE(rig.ex().savePromptPending());
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
     EXPECT_EQ(rig.sentWith("rdParam").size(), 1u);
     // The simulator's configuration has arrived in the image.
     EXPECT_EQ(rig.img().PARAM_.TRESTART, 10);
@@ -206,12 +205,12 @@ TEST(ExchangePolling, FirstContextLinksReadsTheConfigurationAndArmsThePromptOnce
     rig.script = [](const QString& id, const TSimRequest&) {
         return id == QLatin1String("rdContext") ? ExchangeRig::silence() : ExchangeRig::toSim();
     };
-    ASSERT_TRUE(rig.runUntil([&] { return !rig.img().LINKED; }));
-    EXPECT_FALSE(rig.img().LINKED_OLD);
-    EXPECT_FALSE(rig.img().FLAG_READ_PARAM);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.ex().state().LINKED; }));
+    EXPECT_FALSE(rig.ex().state().LINKED_OLD);
+    EXPECT_FALSE(rig.ex().state().FLAG_READ_PARAM);
     EXPECT_EQ(rig.view.leds[TLinkLed::led_link], RED_LED);
     rig.script = nullptr;
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().LINKED && rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().LINKED && rig.ex().state().FLAG_READ_PARAM; }));
     EXPECT_EQ(rig.sentWith("rdParam").size(), 2u);
     EXPECT_EQ(rig.view.trees, 2);
     EXPECT_EQ(rig.view.promptTimers, 1);
@@ -246,7 +245,9 @@ TEST(ExchangeDispatch, LengthRules)
         {"rdParamOKPrm", 20, false},
         {"rdParamOKPrm", 18, false},
         {"rdParamTchPrm", 113, true},
-        {"rdParamTchPrm", 1, true},
+        {"rdParamTchPrm", 109, true}, // older receivers
+        {"rdParamTchPrm", 112, false},
+        {"rdParamTchPrm", 1, false},
         {"rdParamTchPrm", 0, false},
         {"rdContextPrm", 15, true},
         {"rdContextPrm", 16, false},
@@ -271,12 +272,10 @@ TEST(ExchangeDispatch, LengthRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.n));
         ExchangeRig rig;
-        FakeWindow okIn(TFormId::ok_in), tchIn(TFormId::tch_in), indik(TFormId::indik), param(TFormId::param),
-            kd(TFormId::kd);
-        for (FakeWindow* w : {&okIn, &tchIn, &indik, &param, &kd})
-            rig.ex().registerWindow(w);
+        FakeWindow okIn(rig.ex(), TFormId::ok_in), tchIn(rig.ex(), TFormId::tch_in), indik(rig.ex(), TFormId::indik), param(rig.ex(), TFormId::param),
+            kd(rig.ex(), TFormId::kd);
         ASSERT_TRUE(rig.linked());
-        ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
         const TDeviceImage before = rig.img();
         for (FakeWindow* w : {&okIn, &tchIn, &indik, &param, &kd})
             w->refreshed.clear(), w->status.clear();
@@ -292,7 +291,7 @@ TEST(ExchangeDispatch, LengthRules)
             target == QLatin1String("rdJKI") || target == QLatin1String("rdContextPui"))
             rig.ex().aRead();
         else
-            rig.ex().READ_BLOCK(target);
+            rig.read(target);
         ASSERT_TRUE(rig.runUntil([&] { return answered; }));
         rig.tick(2);
 
@@ -304,26 +303,26 @@ TEST(ExchangeDispatch, LengthRules)
             after.PARAMKD != before.PARAMKD;
         const bool jki = !rig.view.jki.isEmpty() && rig.view.jki.at(0) == char(0xA5);
         EXPECT_EQ(changed || jki, c.taken);
-        const bool texts = !okIn.status.empty() || !tchIn.status.empty() || !indik.status.empty() ||
-            !param.status.empty() || !kd.status.empty();
+        // An answer that is not taken confirms nothing; its window says why.
+        bool confirmed = false;
+        for (FakeWindow* w : {&okIn, &tchIn, &indik, &param, &kd})
+            confirmed = confirmed || w->status.count(1) != 0;
         if (!c.taken)
-            EXPECT_FALSE(texts);
+            EXPECT_FALSE(confirmed);
     }
 }
 
 TEST(ExchangeDispatch, BlockAnswersGoToTheirRecordsWindowsAndTexts)
 {
     ExchangeRig rig;
-    FakeWindow okIn(TFormId::ok_in), tchIn(TFormId::tch_in), paPrm(TFormId::pa_prm), indik(TFormId::indik),
-        param(TFormId::param);
-    for (FakeWindow* w : {&okIn, &tchIn, &paPrm, &indik, &param})
-        rig.ex().registerWindow(w);
+    FakeWindow okIn(rig.ex(), TFormId::ok_in), tchIn(rig.ex(), TFormId::tch_in), paPrm(rig.ex(), TFormId::pa_prm), indik(rig.ex(), TFormId::indik),
+        param(rig.ex(), TFormId::param);
     ASSERT_TRUE(rig.linked());
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
     EXPECT_EQ(param.status[1], QStringLiteral("Прочитаны параметры БУ"));
     EXPECT_EQ(indik.status[1], QStringLiteral("Прочитаны параметры конфигурации"));
 
-    rig.ex().READ_BLOCK(QStringLiteral("rdParamOKPrm"));
+    rig.read("rdParamOKPrm");
     EXPECT_EQ(rig.view.progressPos, 3);
     EXPECT_EQ(rig.view.progressMax, 14);
     ASSERT_TRUE(rig.runUntil([&] { return okIn.refreshed.contains("rdParamOKPrm"); }));
@@ -334,7 +333,7 @@ TEST(ExchangeDispatch, BlockAnswersGoToTheirRecordsWindowsAndTexts)
         rig.sim.block(2, MOD_PRM_OK).left(19));
 
     // The voice receiver's answer also reads its context.
-    rig.ex().READ_BLOCK(QStringLiteral("rdParamTchPrm"));
+    rig.read("rdParamTchPrm");
     ASSERT_TRUE(rig.runUntil([&] { return tchIn.refreshed.contains("rdContextPrm"); }));
     EXPECT_EQ(tchIn.status[1], QStringLiteral("Прочитаны параметры модуля Tch Prm"));
     EXPECT_EQ(paPrm.status[1], QStringLiteral("Прочитаны пороги гистограмм Tch Prm"));
@@ -343,9 +342,9 @@ TEST(ExchangeDispatch, BlockAnswersGoToTheirRecordsWindowsAndTexts)
     EXPECT_EQ(rig.view.leds[TLinkLed::led_read], GREEN_LED);
 
     // Nothing is asked while not linked.
-    rig.img().LINKED = false;
+    rig.ex().setLinked(false);
     const size_t before = rig.sent.size();
-    rig.ex().READ_BLOCK(QStringLiteral("rdParamKd"));
+    rig.read("rdParamKd");
     rig.tick(10);
     for (size_t i = before; i < rig.sent.size(); ++i)
         EXPECT_NE(rig.sent[i].id, QStringLiteral("rdParamKd"));
@@ -376,7 +375,7 @@ TEST(ExchangeWrites, CommandPayloads)
         SCOPED_TRACE(c.what);
         ExchangeRig rig;
         ASSERT_TRUE(rig.linked());
-        rig.img().MODE_BTN = uint8_t(c.modeBtn);
+        rig.ex().state().MODE_BTN = uint8_t(c.modeBtn);
         ASSERT_TRUE(rig.ex().EXECUTE(QLatin1String(c.what)));
         ASSERT_TRUE(rig.runUntil([&] { return !rig.sentWith(c.id).empty(); }));
         const SentRequest s = rig.sentWith(c.id).front();
@@ -403,23 +402,19 @@ TEST(ExchangeWrites, ServiceButtonsSendTheirMask)
 TEST(ExchangeWrites, ConfirmationTexts)
 {
     ExchangeRig rig;
-    FakeWindow param(TFormId::param), okOut(TFormId::ok_out);
-    param.packs[QStringLiteral("wrParam")] = rig.sim.block(2, SUPERVIZOR);
-    okOut.packs[QStringLiteral("wrParamOkSerPrd")] = rig.sim.block(2, MOD_SER_PRD_OK);
-    rig.ex().registerWindow(&param);
-    rig.ex().registerWindow(&okOut);
+    FakeWindow param(rig.ex(), TFormId::param), okOut(rig.ex(), TFormId::ok_out);
     ASSERT_TRUE(rig.linked());
     rig.sys->access.setPassed(); // the terminal is in work: taken out without a question
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
     param.status.clear();
 
-    rig.ex().aWriteParam();
+    rig.ex().writeBlock(TBlockId::Param, -1, rig.sim.block(2, SUPERVIZOR));
     ASSERT_TRUE(rig.runUntil([&] { return !param.status[1].isEmpty(); }));
     EXPECT_EQ(param.status[1], QStringLiteral("Записаны параметры БУ"));
     EXPECT_TRUE(rig.img().FLAG_SAVE_PARAM);
     EXPECT_EQ(rig.view.leds[TLinkLed::led_write], GRAY_LED);
 
-    rig.ex().EXECUTE(QStringLiteral("aWriteParamOkSerOut"));
+    rig.ex().writeBlock(TBlockId::ParamOkSerPrd, -1, rig.sim.block(2, MOD_SER_PRD_OK));
     ASSERT_TRUE(rig.runUntil([&] { return !okOut.status[1].isEmpty(); }));
     EXPECT_EQ(okOut.status[1], QStringLiteral("Записаны параметры модуля Ok Prd последов."));
 
@@ -444,20 +439,17 @@ TEST(ExchangeWrites, AFailedWriteSaysSoAndHidesItsBar)
     EXPECT_EQ(rig.sentWith("wrClock").size(), 3u); // sent, then repeated twice
 }
 
-TEST(ExchangeWrites, ARefusedPackSendsNothingAndSaysWhy)
+TEST(ExchangeWrites, APayloadOfTheWrongSizeSendsNothingAndSaysWhy)
 {
     ExchangeRig rig;
-    FakeWindow kd(TFormId::kd);
-    kd.refusal = QStringLiteral("Значение не помещается в поле");
-    rig.ex().registerWindow(&kd);
     ASSERT_TRUE(rig.linked());
     rig.img().CONTEXT.MODE.SUPER = MODE_VVEDEN;
-    rig.ex().EXECUTE(QStringLiteral("aWriteParamKd"));
+    EXPECT_FALSE(rig.ex().writeBlock(TBlockId::ParamKd, -1, QByteArray(13, '\0')));
     rig.tick(200);
     EXPECT_TRUE(rig.sentWith("wrParamKd").empty());
     EXPECT_TRUE(rig.sentWith("wrSetIdle").empty());
     EXPECT_TRUE(rig.prompter.questions.isEmpty()); // not even the take-out question
-    EXPECT_EQ(rig.prompter.errors, QStringList{kd.refusal});
+    EXPECT_EQ(rig.prompter.errors, QStringList{"Нет данных для записи : id=wrParamKd"});
 }
 
 // Settings writes while the terminal is in work wait for the take-out.
@@ -486,9 +478,6 @@ TEST(ExchangeWrites, TakeOutGating)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExchangeRig rig;
-        FakeWindow okIn(TFormId::ok_in);
-        okIn.packs[QStringLiteral("wrParamOkPrm")] = rig.sim.block(2, MOD_PRM_OK);
-        rig.ex().registerWindow(&okIn);
         ASSERT_TRUE(rig.linked());
         if (c.passedBefore)
             rig.sys->access.setPassed();
@@ -509,7 +498,7 @@ TEST(ExchangeWrites, TakeOutGating)
         };
         ASSERT_TRUE(rig.runUntil([&] { return rig.img().CONTEXT.MODE.SUPER == c.super; }));
         rig.sent.clear();
-        rig.ex().EXECUTE(QStringLiteral("aWriteParamOkIn"));
+        rig.ex().writeBlock(TBlockId::ParamOkPrm, -1, rig.sim.block(2, MOD_PRM_OK));
         rig.tick(300);
         const QStringList ids = rig.sentIds();
         EXPECT_EQ(ids.contains("wrSetIdle"), c.idle);
@@ -561,7 +550,7 @@ TEST(ExchangeEnabling, ActionsByLinkAndSupervisorMode)
     };
     ExchangeRig rig;
     for (const Case& c : cases) {
-        rig.img().LINKED = c.linked;
+        rig.ex().state().LINKED = c.linked;
         rig.img().CONTEXT.MODE.SUPER = c.super;
         EXPECT_EQ(rig.ex().ENABLED(QLatin1String(c.action)), c.enabled)
             << c.action << " linked=" << c.linked << " super=" << int(c.super);
@@ -576,7 +565,7 @@ TEST(ExchangeEnabling, ReadAllWaitsForTheSavePrompt)
     EXPECT_FALSE(rig.ex().ENABLED(QStringLiteral("aReadAll")));
     rig.ex().aReadAll();
     rig.ex().aReadParamAll();
-    EXPECT_EQ(rig.img().STAGE_REQ, ST_NONE);
+    EXPECT_EQ(rig.ex().state().STAGE_REQ, ST_NONE);
     EXPECT_FALSE(rig.img().FLAG_SAVE_ALL);
     rig.ex().ONTIMER2();
     EXPECT_TRUE(rig.ex().ENABLED(QStringLiteral("aReadAll")));
@@ -600,13 +589,12 @@ TEST(ExchangeFailures, RetriedReadsCountUpToTheirBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ExchangeRig rig;
-        FakeWindow w(c.form);
+        FakeWindow w(rig.ex(), c.form);
         TReq_mb req(&rig.link());
         req.FDATA_REQ = [](bool&) {};
         const QString id = QLatin1String(c.id);
         const TReqArgs args = FIND_REQ(id)->ARGS & ARG_START ? TReqArgs{.START = 0x8000, .COUNT = 248} : TReqArgs{};
         w.onRepeat = [&](const QString&) { SET_REQ_BY_ID(req, id, args) && req.WRITE_REQUEST(); };
-        rig.ex().registerWindow(&w);
         ASSERT_TRUE(rig.linked());
         rig.script = [&](const QString& sid, const TSimRequest&) {
             return sid == id ? ExchangeRig::silence() : ExchangeRig::toSim();
@@ -635,16 +623,16 @@ TEST(ExchangeFailures, ATransportFailureDisconnectsAndReconnectingWorks)
         rig.ex().CONNECT(c.tcp);
         ASSERT_TRUE(rig.ex().isOpen());
         rig.ex().aRead();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.img().LINKED; }));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().LINKED; }));
 
         if (c.portEvent) {
-            rig.ex().PORTCLOSED(false);
+            rig.ex().connection().PORTCLOSED(false);
         } else {
             rig.line.failNextSend(EIO);
             rig.line.setOpen(false);
             ASSERT_TRUE(rig.runUntil([&] { return !rig.ex().isOpen(); }, 200));
         }
-        EXPECT_FALSE(rig.img().LINKED);
+        EXPECT_FALSE(rig.ex().state().LINKED);
         EXPECT_EQ(
             rig.view.panel[0], c.tcp ? QStringLiteral("Отключён TCP клиент") : QStringLiteral("COM порт отключён"));
         EXPECT_EQ(rig.view.caption, QStringLiteral("Подключить"));
@@ -652,10 +640,10 @@ TEST(ExchangeFailures, ATransportFailureDisconnectsAndReconnectingWorks)
         EXPECT_FALSE(rig.link().WORK());
 
         rig.line.setOpen(true);
-        rig.ex().aLink();
+        rig.ex().ALINKEXECUTE();
         ASSERT_TRUE(rig.ex().isOpen());
         EXPECT_EQ(rig.view.caption, QStringLiteral("Отключить"));
-        ASSERT_TRUE(rig.runUntil([&] { return rig.img().LINKED; }));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().LINKED; }));
     }
 }
 
@@ -669,17 +657,17 @@ TEST(ExchangeFailures, ATransportErrorInTheTickIsShown)
     EXPECT_TRUE(rig.view.panel[2].contains(QStringLiteral("Code= 5")));
     // The line is still there: the link goes on and links again.
     EXPECT_TRUE(rig.ex().isOpen());
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().LINKED; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().LINKED; }));
 }
 
 TEST(ExchangeFailures, PortTextsOfTheStatusBar)
 {
     ExchangeRig rig;
-    rig.ex().COM_PORTSYSTEMFAULT('R', QStringLiteral("read"), 5, true);
+    rig.ex().connection().COM_PORTSYSTEMFAULT('R', QStringLiteral("read"), 5, true);
     EXPECT_EQ(rig.view.panel[0], QStringLiteral("IdThread : R, FuncName : read, SysErrCode : 5, OnlyWarning"));
-    rig.ex().COM_PORTSYSTEMFAULT('W', QStringLiteral("write"), 11, false);
+    rig.ex().connection().COM_PORTSYSTEMFAULT('W', QStringLiteral("write"), 11, false);
     EXPECT_EQ(rig.view.panel[0], QStringLiteral("IdThread : W, FuncName : write, SysErrCode : 11"));
-    rig.ex().READINGPROCESS(7);
+    rig.ex().connection().READINGPROCESS(7);
     EXPECT_EQ(rig.view.panel[2], QStringLiteral("Чтение : 007 байт"));
 
     // The blocking port's own reports.
@@ -696,13 +684,13 @@ TEST(ExchangeFailures, PortTextsOfTheStatusBar)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "unchanged");
         rig.view.panel[2] = QStringLiteral("before");
-        rig.ex().ONSTATUS_(c.reason, QString::fromUtf8(c.value));
+        rig.ex().connection().ONSTATUS_(c.reason, QString::fromUtf8(c.value));
         EXPECT_EQ(rig.view.panel[2], c.text ? QString::fromUtf8(c.text) : QStringLiteral("before"));
     }
-    rig.sys->image.LINKED = true;
-    rig.ex().ONSTATUS_(ssClose, {});
+    rig.ex().setLinked(true);
+    rig.ex().connection().ONSTATUS_(ssClose, {});
     EXPECT_EQ(rig.view.panel[2], QStringLiteral("SerialClose"));
-    EXPECT_FALSE(rig.sys->image.LINKED);
+    EXPECT_FALSE(rig.ex().state().LINKED);
     EXPECT_EQ(rig.view.leds[TLinkLed::led_link], RED_LED);
     EXPECT_EQ(rig.view.serialCloses, 1);
 }
@@ -713,7 +701,7 @@ TEST(ExchangeFailures, TheLogViewStopsPolling)
     ASSERT_TRUE(rig.linked());
     rig.ex().setSerLog(true);
     EXPECT_FALSE(rig.link().WORK());
-    EXPECT_FALSE(rig.img().LINKED_OLD);
+    EXPECT_FALSE(rig.ex().state().LINKED_OLD);
     EXPECT_EQ(rig.view.leds[TLinkLed::led_link], RED_LED);
     rig.ex().setSerLog(false);
     EXPECT_TRUE(rig.link().WORK());

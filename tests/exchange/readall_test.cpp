@@ -50,7 +50,7 @@ TEST(ExchangeEvents, PacketsRunsAndSequenceNumbers)
 
     // A full packet is followed at once by the next sequence number; the
     // short one after it ends the run and refreshes the list.
-    const uint16_t first = rig.img().ADDR_EVENT + 1;
+    const uint16_t first = rig.ex().state().ADDR_EVENT + 1;
     readOnce({journal.left(128), journal.mid(128, 50)});
     std::vector<SentRequest> reads = rig.sentWith("rdEventBuf");
     ASSERT_EQ(reads.size(), 2u);
@@ -58,29 +58,29 @@ TEST(ExchangeEvents, PacketsRunsAndSequenceNumbers)
     EXPECT_EQ(reads[1].req.START, first + 1);
     EXPECT_EQ(rig.sentIds().indexOf("rdEventBuf", rig.sentIds().indexOf("rdEventBuf") + 1),
         rig.sentIds().indexOf("rdEventBuf") + 1); // nothing in between
-    EXPECT_EQ(rig.img().ADDR_EVENT, first + 2);
+    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 2);
     EXPECT_EQ(rig.listRefreshes, 1);
-    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+    EXPECT_EQ(rig.ex().state().LENGTH_EVENT, 0);
     EXPECT_GT(rig.sys->events.COUNT_EVENT(), 0);
     EXPECT_EQ(rig.view.panel[0], QStringLiteral("Получено %1 событий").arg(rig.sys->events.COUNT_EVENT()));
 
     // Longer than a packet: ignored, nothing taken, the sequence number stays.
     const int events = rig.sys->events.COUNT_EVENT();
     readOnce({QByteArray(129, '\x01')});
-    EXPECT_EQ(rig.img().ADDR_EVENT, first + 3);
+    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 3);
     EXPECT_EQ(rig.sys->events.COUNT_EVENT(), events);
     EXPECT_EQ(rig.listRefreshes, 1);
 
     // An empty packet with no run before it changes only the sequence number.
     readOnce({QByteArray()});
-    EXPECT_EQ(rig.img().ADDR_EVENT, first + 5);
+    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 5);
     EXPECT_EQ(rig.listRefreshes, 1);
-    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+    EXPECT_EQ(rig.ex().state().LENGTH_EVENT, 0);
 
     // An empty packet after full ones ends the run.
     readOnce({journal.left(128), QByteArray()});
     EXPECT_EQ(rig.listRefreshes, 2);
-    EXPECT_EQ(rig.img().LENGTH_EVENT, 0);
+    EXPECT_EQ(rig.ex().state().LENGTH_EVENT, 0);
 }
 
 // ---------------------------------------------------------------- paged reads
@@ -102,9 +102,7 @@ TEST(ExchangePaged, RouterReadPagesAndBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExchangeRig rig;
-        FakeWindow router(TFormId::router), indik(TFormId::indik);
-        rig.ex().registerWindow(&router);
-        rig.ex().registerWindow(&indik);
+        FakeWindow router(rig.ex(), TFormId::router), indik(rig.ex(), TFormId::indik);
         ASSERT_TRUE(rig.linked());
         size_t page = 0;
         rig.script = [&](const QString& id, const TSimRequest& r) {
@@ -113,7 +111,7 @@ TEST(ExchangePaged, RouterReadPagesAndBound)
             const int n = page < c.answers.size() && c.answers[page] >= 0 ? c.answers[page] : r.COUNT;
             return ExchangeRig::data(counting(n, int(page++)));
         };
-        rig.ex().aReadRouter();
+        rig.read("rdRouter");
         if (c.stored) {
             ASSERT_TRUE(rig.runUntil([&] { return router.refreshed.contains("rdRouter"); }));
             EXPECT_EQ(rig.view.leds[TLinkLed::led_read], GRAY_LED);
@@ -124,13 +122,14 @@ TEST(ExchangePaged, RouterReadPagesAndBound)
         for (int p = 0; p < c.pages; ++p)
             EXPECT_EQ(reads[size_t(p)].req.START, p * 256 + 29);
         EXPECT_EQ(reads.back().req.COUNT, c.pages == 8 ? 104 : 128);
-        EXPECT_EQ(rig.img().COUNT_RD, c.countRd);
+        // Only a whole table replaces the routing image.
+        EXPECT_EQ(rig.img().ROUTER.COUNT, c.stored ? c.countRd : 0);
         EXPECT_EQ(router.refreshed.contains("rdRouter"), c.stored);
         if (c.stored) {
             EXPECT_EQ(router.status[0], QStringLiteral("Таблица маршрут., объём=%1 байт").arg(c.countRd));
             EXPECT_EQ(router.status[1], QStringLiteral("Прочитана таблица маршрут. БУК"));
             EXPECT_EQ(indik.status[1], QStringLiteral("Прочитаны параметры маршрутизации"));
-            EXPECT_EQ(rig.img().BUF_RD[128], char(1));
+            EXPECT_EQ(rig.img().ROUTER.BUF[128], 1);
         }
     }
 }
@@ -138,24 +137,22 @@ TEST(ExchangePaged, RouterReadPagesAndBound)
 TEST(ExchangePaged, BadlyDecodedRouterTurnsTheReadLampRed)
 {
     ExchangeRig rig;
-    FakeWindow router(TFormId::router), indik(TFormId::indik);
-    router.decodes = false;
-    rig.ex().registerWindow(&router);
-    rig.ex().registerWindow(&indik);
+    FakeWindow router(rig.ex(), TFormId::router), indik(rig.ex(), TFormId::indik);
+    rig.ex().routingDecodes = [](const TRouterImage&) { return false; };
     ASSERT_TRUE(rig.linked());
-    rig.ex().aReadRouter();
-    ASSERT_TRUE(rig.runUntil([&] { return router.refreshed.contains("rdRouter"); }));
+    rig.read("rdRouter");
+    ASSERT_TRUE(rig.runUntil([&] { return !router.status[1].isEmpty(); }));
     EXPECT_EQ(rig.view.leds[TLinkLed::led_read], RED_LED);
+    EXPECT_FALSE(router.refreshed.contains("rdRouter")) << "the grid stays as it was";
     EXPECT_FALSE(indik.refreshed.contains("rdRouter"));
 }
 
 TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
 {
     ExchangeRig rig;
-    FakeWindow tch(TFormId::tch_out);
-    rig.ex().registerWindow(&tch);
+    FakeWindow tch(rig.ex(), TFormId::tch_out);
     ASSERT_TRUE(rig.linked());
-    rig.ex().aReadParamTchOut();
+    rig.read("rdParamTchPrd");
     ASSERT_TRUE(rig.runUntil([&] { return tch.refreshed.contains("rdParamTchPrd"); }));
     const auto reads = rig.sentWith("rdParamTchPrd");
     ASSERT_EQ(reads.size(), 2u);
@@ -167,10 +164,9 @@ TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
 
     // Written back the same way, the second page only after the first is confirmed.
     const QByteArray edited = block;
-    tch.packs[QStringLiteral("wrParamTchPrd")] = edited;
     rig.sys->access.setPassed();
     tch.status.clear();
-    rig.ex().aWriteParamTchOut();
+    rig.ex().writeBlock(TBlockId::ParamTchPrd, -1, edited);
     ASSERT_TRUE(rig.runUntil([&] { return !tch.status[1].isEmpty(); }));
     const auto writes = rig.sentWith("wrParamTchPrd");
     ASSERT_EQ(writes.size(), 2u);
@@ -179,7 +175,7 @@ TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
     EXPECT_EQ(writes[1].req.START, 276);
     EXPECT_EQ(writes[1].req.DATA, edited.mid(128));
     EXPECT_EQ(tch.status[1], QStringLiteral("Записаны параметры Tch Prd"));
-    EXPECT_EQ(rig.img().COUNT_WR_TCH, 0);
+    EXPECT_FALSE(rig.ex().transfers().pagedWriteRunning());
 }
 
 // ---------------------------------------------------------------- paged writes
@@ -198,10 +194,8 @@ TEST(ExchangePaged, RouterWritePages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tableBytes);
         ExchangeRig rig;
-        FakeWindow router(TFormId::router);
+        FakeWindow router(rig.ex(), TFormId::router);
         const QByteArray table = counting(c.tableBytes, 7);
-        router.packs[QStringLiteral("wrRouter")] = table;
-        rig.ex().registerWindow(&router);
         ASSERT_TRUE(rig.linked());
         rig.sys->access.setPassed();
         QStringList texts; // the router window's status at each page sent
@@ -211,9 +205,10 @@ TEST(ExchangePaged, RouterWritePages)
             texts << router.status[1];
             return ExchangeRig::data(QByteArray()); // confirmed
         };
-        rig.ex().aWriteRouter();
+        rig.ex().writeBlock(TBlockId::Router, -1, table);
         ASSERT_TRUE(rig.runUntil([&] {
-            return rig.img().COUNT_WR_ROUTER == 0 && !router.status[1].isEmpty() && !rig.sentWith("wrRouter").empty();
+            return !rig.ex().transfers().pagedWriteRunning() && !router.status[1].isEmpty() &&
+                   !rig.sentWith("wrRouter").empty();
         }));
         rig.tick(20);
         const auto writes = rig.sentWith("wrRouter");
@@ -234,23 +229,23 @@ TEST(ExchangePaged, RouterWritePages)
         EXPECT_EQ(stream.toHex(), want.toHex());
         // Success is said only after the last page; pages in between say where they were.
         EXPECT_EQ(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
-        for (size_t i = 1; i < texts.size(); ++i)
-            EXPECT_EQ(texts[i], QStringLiteral("запись addr=%1, count=128").arg(c.pages[i - 1].first));
+        for (qsizetype i = 1; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], QStringLiteral("запись addr=%1, count=128").arg(c.pages[size_t(i - 1)].first));
+        // The routing image is what the terminal now holds.
+        EXPECT_EQ(rig.img().ROUTER.COUNT, c.tableBytes);
     }
 }
 
 TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
 {
     ExchangeRig rig;
-    FakeWindow router(TFormId::router);
-    router.packs[QStringLiteral("wrRouter")] = counting(200);
-    rig.ex().registerWindow(&router);
+    FakeWindow router(rig.ex(), TFormId::router);
     ASSERT_TRUE(rig.linked());
     rig.sys->access.setPassed();
     rig.script = [&](const QString& id, const TSimRequest&) {
         return id == QLatin1String("wrRouter") ? ExchangeRig::silence() : ExchangeRig::toSim();
     };
-    rig.ex().aWriteRouter();
+    rig.ex().writeBlock(TBlockId::Router, -1, counting(200));
     ASSERT_TRUE(rig.runUntil([&] { return rig.view.panel[0] == QStringLiteral("Ошибка 1 : id=wrRouter"); }));
     rig.tick(300);
     for (const SentRequest& s : rig.sentWith("wrRouter"))
@@ -258,11 +253,11 @@ TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
     EXPECT_EQ(rig.sentWith("wrRouter").size(), 3u);
     EXPECT_EQ(router.status[0], QStringLiteral("Ошибка 1 : id=wrRouter"));
     EXPECT_NE(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
-    EXPECT_EQ(rig.img().COUNT_WR_ROUTER, 0);
+    EXPECT_FALSE(rig.ex().transfers().pagedWriteRunning());
 
     // A later write starts afresh.
     rig.script = nullptr;
-    rig.ex().aWriteRouter();
+    rig.ex().writeBlock(TBlockId::Router, -1, counting(200));
     ASSERT_TRUE(
         rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
 }
@@ -321,7 +316,7 @@ TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyC
     rig.sent.clear();
     rig.ex().aReadParamAll();
     EXPECT_TRUE(rig.view.busy);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }));
     EXPECT_EQ(rig.archiveSaves, 1);
     EXPECT_EQ(rig.eventSaves, 0);
     EXPECT_FALSE(rig.view.busy);
@@ -336,7 +331,7 @@ TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyC
     EXPECT_EQ(rig.sentWith("rdParam_sign").size(), 1u);
     // Slot 0 has its own copy of the ВЫХ records.
     EXPECT_EQ(
-        QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT1.B.data()), 30), rig.sim.block(32, 0).left(30));
+        QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT[0].B.data()), 30), rig.sim.block(32, 0).left(30));
 }
 
 // A stage whose request goes unanswered ends the sequence and says where.
@@ -362,7 +357,7 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
             return id == silent ? ExchangeRig::silence() : ExchangeRig::toSim();
         };
         rig.ex().aReadParamAll();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }, 100000));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
         EXPECT_EQ(rig.view.panel[1], QStringLiteral("Чтение прервано: ") + QString::fromUtf8(c.stage));
         EXPECT_EQ(int(rig.sentWith(silent).size()), c.sends);
         EXPECT_EQ(rig.archiveSaves, 0);
@@ -383,9 +378,9 @@ TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
 {
     ExchangeRig rig;
     // The window and identifier of each control-unit stage, in stage order.
-    FakeWindow param(TFormId::param), vh(TFormId::vh), okIn(TFormId::ok_in), okOut(TFormId::ok_out),
-        dkIn(TFormId::dk_in), dkOut(TFormId::dk_out), tchIn(TFormId::tch_in), tchOut(TFormId::tch_out), kd(TFormId::kd),
-        indik(TFormId::indik), router(TFormId::router);
+    FakeWindow param(rig.ex(), TFormId::param), vh(rig.ex(), TFormId::vh), okIn(rig.ex(), TFormId::ok_in), okOut(rig.ex(), TFormId::ok_out),
+        dkIn(rig.ex(), TFormId::dk_in), dkOut(rig.ex(), TFormId::dk_out), tchIn(rig.ex(), TFormId::tch_in), tchOut(rig.ex(), TFormId::tch_out), kd(rig.ex(), TFormId::kd),
+        indik(rig.ex(), TFormId::indik), router(rig.ex(), TFormId::router);
     const std::vector<std::pair<FakeWindow*, const char*>> stageReads = {
         {&param, "rdParam"},
         {&param, "rdParamPui"},
@@ -404,11 +399,9 @@ TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
         {&indik, "rdIndik"},
         {&router, "rdRouter"},
     };
-    for (FakeWindow* w : {&param, &vh, &okIn, &okOut, &dkIn, &dkOut, &tchIn, &tchOut, &kd, &indik, &router})
-        rig.ex().registerWindow(w);
     ASSERT_TRUE(rig.linked());
     rig.ex().ONTIMER2();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
     for (const auto& [w, id] : stageReads)
         w->refreshed.clear();
     rig.sent.clear();
@@ -426,12 +419,12 @@ TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
         // once more: its second answer arrives in a later stage.
         if (id == QLatin1String("rdParamOKPrm") && !injected) {
             injected = true;
-            rig.ex().READ_BLOCK(QStringLiteral("rdParamOKPrm"));
+            rig.read("rdParamOKPrm");
         }
         return ExchangeRig::toSim();
     };
     rig.ex().aReadParamAll();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }, 100000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
     ASSERT_TRUE(injected);
     EXPECT_EQ(rig.sentWith("rdParamOKPrm").size(), 2u);
     EXPECT_TRUE(early.isEmpty()) << early.join(", ").toStdString();
@@ -453,7 +446,7 @@ TEST(ExchangeReadAll, AnEmptyJournalEndsTheJournalStages)
     };
     rig.ex().aReadEventAll();
     EXPECT_TRUE(rig.img().FLAG_SAVE_EVENT);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().STAGE_REQ == ST_NONE; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }));
     EXPECT_EQ(rig.eventSaves, 1);
     // The terminal is told to send only new entries again.
     ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("wrEventTail").size() == 2; }));
@@ -469,8 +462,7 @@ TEST(ExchangeReadAll, AnEmptyJournalEndsTheJournalStages)
 TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
 {
     ExchangeRig rig;
-    FakeWindow events(TFormId::event);
-    rig.ex().registerWindow(&events);
+    FakeWindow events(rig.ex(), TFormId::event);
     ASSERT_TRUE(rig.linked());
     rig.prompter.textAnswers.push_back(QStringLiteral("SN-77"));
     rig.prompter.okCancel.push_back(true);
@@ -479,7 +471,7 @@ TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
         QStringList({QStringLiteral("Пользователь  | Введите серийный номер"),
             QStringLiteral("Cерийный номер : SN-77 | Сохранить параметры и события в ZIP файл?")}));
     EXPECT_EQ(rig.img().SDEVNUM, QStringLiteral("SN-77"));
-    EXPECT_TRUE(rig.img().FLAG_NEED_SAVE_ALL);
+    EXPECT_TRUE(rig.ex().state().FLAG_NEED_SAVE_ALL);
 
     bool imageComplete = false;
     int journalEntries = -1;
@@ -491,17 +483,16 @@ TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
         EXPECT_EQ(d.PARAM_.TRESTART, 10);
         EXPECT_EQ(raw(d.PARAMTCHPRD, 148), rig.sim.block(2, MOD_PRD_TCH));
         EXPECT_EQ(raw(d.PARAMDSPRM, 43), rig.sim.block(2, MOD_PRM_DK));
-        EXPECT_GT(d.COUNT_RD, 0);
-        EXPECT_EQ(d.COUNT_WR_ROUTER, d.COUNT_RD);
+        EXPECT_GT(d.ROUTER.COUNT, 0);
         // Rack: ВЫХ in slot 0, ВХ in 1, ВХ16 in 2 into their own copies, БОИ, SDH, СИГН.
-        EXPECT_EQ(raw(d.PARAM_OUT1, 30), rig.sim.block(32, 0).left(30));
-        EXPECT_EQ(raw(d.PARAM_IN2, 30), rig.sim.block(33, 0).left(30));
-        EXPECT_EQ(raw(d.PARAM_IN16_3, 34), rig.sim.block(34, 0).left(34));
-        EXPECT_EQ(raw(d.CONTEXT_OUT1, 13), rig.sim.ram(32, 0, 13));
-        EXPECT_EQ(raw(d.PARAM_SDH, 22), rig.sim.block(37, 0).left(22));
-        EXPECT_EQ(raw(d.CONTEXT_SIGN, 9), rig.sim.ram(39, 0, 9));
-        EXPECT_NE(raw(d.PARAM_BOI1, 128), QByteArray(128, '\0'));
-        EXPECT_NE(raw(d.PARAM_BOI2, 128), QByteArray(128, '\0'));
+        EXPECT_EQ(raw(d.PARAM_OUT[0], 30), rig.sim.block(32, 0).left(30));
+        EXPECT_EQ(raw(d.PARAM_IN[1], 30), rig.sim.block(33, 0).left(30));
+        EXPECT_EQ(raw(d.PARAM_IN16[2], 34), rig.sim.block(34, 0).left(34));
+        EXPECT_EQ(raw(d.CONTEXT_OUT[0], 13), rig.sim.ram(32, 0, 13));
+        EXPECT_EQ(raw(d.PARAM_SDH[5], 22), rig.sim.block(37, 0).left(22));
+        EXPECT_EQ(raw(d.CONTEXT_SIGN[7], 9), rig.sim.ram(39, 0, 9));
+        EXPECT_NE(raw(d.PARAM_BOI1[4], 128), QByteArray(128, '\0'));
+        EXPECT_NE(raw(d.PARAM_BOI2[4], 128), QByteArray(128, '\0'));
         // The auxiliary module and its blocks.
         EXPECT_EQ(raw(d.CONTEXT_BMK, 40), rig.sim.ram(3, 0, 40));
         EXPECT_EQ(raw(d.PARAM_BMK_PRM, 12), rig.sim.block(3, MOD_BMK_PRM).left(12));
@@ -519,15 +510,15 @@ TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
     EXPECT_EQ(rig.eventSaves, 1);
     EXPECT_TRUE(imageComplete);
     EXPECT_EQ(journalEntries, int(rig.sim.events().size()));
-    EXPECT_EQ(rig.img().STAGE_REQ, ST_NONE);
+    EXPECT_EQ(rig.ex().state().STAGE_REQ, ST_NONE);
     EXPECT_EQ(rig.view.label, QStringLiteral("100%"));
     EXPECT_FALSE(rig.view.busy);
     EXPECT_EQ(rig.view.filesTrees, 1);
     EXPECT_EQ(events.eventChoice, 0);
-    EXPECT_FALSE(rig.img().FLAG_NEED_SAVE_ALL);
+    EXPECT_FALSE(rig.ex().state().FLAG_NEED_SAVE_ALL);
 
     // The prompt belongs to the first connection of the run only.
-    EXPECT_TRUE(rig.img().FLAG_CANCELED_SAVE_ALL);
+    EXPECT_TRUE(rig.ex().state().FLAG_CANCELED_SAVE_ALL);
     EXPECT_EQ(rig.view.promptTimers, 1);
 }
 

@@ -133,7 +133,7 @@ TEST_F(RackFixture, SlotButtonOpensByPrefixAndSetsCurrentSlot)
     struct Case {
         const char* name;
         TBlockWindow window;
-        int slot; // CUR_SLOT afterwards
+        int slot; // the slot the window opens on
     };
     const Case cases[] = {
         {"ВЫХ1", TBlockWindow::OUT, 0},
@@ -146,15 +146,13 @@ TEST_F(RackFixture, SlotButtonOpensByPrefixAndSetsCurrentSlot)
         {"СИГН-К", TBlockWindow::SIGN, 7},
     };
     for (const Case& c : cases) {
-        d.CUR_SLOT = -1;
-        EXPECT_EQ(GO_INTERFASE(d, QString::fromUtf8(c.name)), c.window) << c.name;
-        EXPECT_EQ(d.CUR_SLOT, c.slot) << c.name;
+        const TSlotOpen open = GO_INTERFASE(d, QString::fromUtf8(c.name));
+        EXPECT_EQ(open.block, c.window) << c.name;
+        EXPECT_EQ(open.slot, c.slot) << c.name;
     }
-    // A name no slot carries opens nothing and never moves CUR_SLOT out of 0…7.
-    d.CUR_SLOT = 3;
-    EXPECT_EQ(GO_INTERFASE(d, QStringLiteral("ММО")), TBlockWindow::NONE);
-    EXPECT_EQ(GO_INTERFASE(d, QString()), TBlockWindow::NONE);
-    EXPECT_EQ(d.CUR_SLOT, 3);
+    // A name no slot carries opens nothing.
+    EXPECT_EQ(GO_INTERFASE(d, QStringLiteral("ММО")), TSlotOpen{});
+    EXPECT_EQ(GO_INTERFASE(d, QString()), TSlotOpen{});
 }
 
 TEST_F(RackFixture, TreeNodesOpenTheirWindows)
@@ -182,16 +180,19 @@ TEST_F(RackFixture, TreeNodesOpenTheirWindows)
         {"ИНТЕРФЕЙСЫ", "ВХ5", {}, -1},
         {"ИНТЕРФЕЙСЫ", "СИГН", {"", TBlockWindow::SIGN, "СИГН"}, 7},
         {"ИНТЕРФЕЙСЫ", "БОИ", {"", TBlockWindow::BOI, "БОИ"}, 4},
-        {"ИНТЕРФЕЙСЫ", "ТА/АТС", {}, 7},
+        {"ИНТЕРФЕЙСЫ", "ТА/АТС", {}, -1},
         {"ИНТЕРФЕЙСЫ", "ММО", {}, -1},
         {"ИНТЕРФЕЙСЫ", "РЗ", {}, -1},
     };
     for (const Case& c : cases) {
-        d.CUR_SLOT = -1;
-        const TTreeOpen open = TREE_NODE_OPEN(d, QString::fromUtf8(c.parent), QString::fromUtf8(c.text));
-        EXPECT_EQ(open, c.open) << c.text;
-        EXPECT_EQ(d.CUR_SLOT, c.slot) << c.text;
+        TTreeOpen want = c.open;
+        want.slot = c.slot;
+        EXPECT_EQ(TREE_NODE_OPEN(d, QString::fromUtf8(c.parent), QString::fromUtf8(c.text)), want) << c.text;
     }
+    // "СИГН" opens on the slot that carries it.
+    fit(3, I_SIGN, I_SIGN);
+    REFRESH_SLOTS(d);
+    EXPECT_EQ(TREE_NODE_OPEN(d, QStringLiteral("ИНТЕРФЕЙСЫ"), QStringLiteral("СИГН")).slot, 3);
 }
 
 TEST(DeviceTree, FixedStructureAndImages)
@@ -223,12 +224,13 @@ TEST(DeviceTree, FixedStructureAndImages)
 TEST(SaveRun, LocksBlockWindowsWhileReadAllRuns)
 {
     TDeviceImage d;
-    EXPECT_FALSE(SAVE_RUN_ACTIVE(d));
-    d.STAGE_REQ = 20;
-    EXPECT_TRUE(SAVE_RUN_ACTIVE(d));
-    d.STAGE_REQ = 0;
+    TExchangeState s;
+    EXPECT_FALSE(SAVE_RUN_ACTIVE(s, d));
+    s.STAGE_REQ = 20;
+    EXPECT_TRUE(SAVE_RUN_ACTIVE(s, d));
+    s.STAGE_REQ = 0;
     d.FLAG_SAVE_ALL = true;
-    EXPECT_TRUE(SAVE_RUN_ACTIVE(d));
+    EXPECT_TRUE(SAVE_RUN_ACTIVE(s, d));
 }
 
 TEST_F(RackFixture, ChannelViewsFollowTheConfiguration)
@@ -269,20 +271,8 @@ TEST_F(RackFixture, ChannelViewsFollowTheConfiguration)
     }
 }
 
-TEST(OpenReads, WindowsReadTheirOwnBlocks)
+TEST(BlockWindows, KindsOfWindows)
 {
-    EXPECT_EQ(OPEN_READS(TFormId::param), QStringList{"rdParam"});
-    EXPECT_EQ(OPEN_READS(TFormId::router), (QStringList{"rdParam", "rdRouter"}));
-    EXPECT_EQ(OPEN_READS(TFormId::tch_out), QStringList{"rdParamTchPrd"});
-    EXPECT_EQ(OPEN_READS(TFormId::ok_in), QStringList{"rdParamOKPrm"});
-    EXPECT_TRUE(OPEN_READS(TFormId::indik).isEmpty());
-    EXPECT_TRUE(OPEN_READS(TFormId::in).isEmpty());
-
-    // Without a link the indication and block windows redraw from what is stored.
-    EXPECT_EQ(STORED_RECORDS(TFormId::out16), (QStringList{"rdContext_out16", "rdParam_out16"}));
-    EXPECT_EQ(STORED_RECORDS(TFormId::boi).size(), 4);
-    EXPECT_EQ(STORED_RECORDS(TFormId::indik).size(), 4);
-    EXPECT_TRUE(STORED_RECORDS(TFormId::param).isEmpty());
     EXPECT_TRUE(IS_BLOCK_WINDOW(TFormId::ta_ats));
     EXPECT_TRUE(IS_BLOCK_WINDOW(TFormId::bmk_param));
     EXPECT_FALSE(IS_BLOCK_WINDOW(TFormId::event));

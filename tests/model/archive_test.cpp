@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -126,6 +127,24 @@ QByteArray routerFile(int32_t count, char fill)
 // Every key the fixture's configuration saves: the fixed ones and those of
 // its fitted slots (ВХ in slots 1 and 2, СИГН in 7, БОИ in 5; ВЧ2 and УМ in
 // the auxiliary module's slots 0 and 1).
+// The slot whose copy a slot block's key holds in the image fillImage makes.
+int keySlot(const QString& key)
+{
+    // Keys of the discrete blocks carry their slot ("Param_in3": slot 2).
+    static const QRegularExpression numbered("_(in|out)(16_)?([1-4])$");
+    if (const auto m = numbered.match(key); m.hasMatch())
+        return m.captured(3).toInt() - 1;
+    if (key.endsWith("_boi"))
+        return 5;
+    if (key.endsWith("_sign"))
+        return 7;
+    if (key.endsWith("_vch2"))
+        return 0;
+    if (key.endsWith("_um"))
+        return 1;
+    return 0;
+}
+
 QStringList savedKeys()
 {
     QStringList keys;
@@ -174,7 +193,7 @@ protected:
                 b[i] = char((i * 7 + seed * 31) & 0xFF);
             if (key == "Param_router")
                 b = routerFile(777, char(seed));
-            ASSERT_TRUE(img.setBlockBytes(key, b)) << key.toStdString();
+            ASSERT_TRUE(img.setBlockBytes(key, b, keySlot(key))) << key.toStdString();
             ++seed;
         }
         img.GETFORMULARS = {};
@@ -384,35 +403,6 @@ TEST_F(ArchiveTest, SlotKeysFollowTheFittedKind)
             << "slot " << c.slot << " kind " << int(c.tip);
 }
 
-TEST_F(ArchiveTest, RefreshIdsOfBlocks)
-{
-    const struct {
-        const char* key;
-        QStringList ids;
-    } CASES[] = {
-        {"Param", {"rdParam"}},
-        {"Formulars", {"rdFormular"}},
-        {"Info", {"Info"}},
-        {"Param_router", {"rdRouter"}},
-        {"Context_indik", {"rdIndik"}},
-        {"Param_okserprd", {"rdParamOkSerPrd"}},
-        {"Param_in2", {"rdParam_in"}},
-        {"Context_in16_3", {"rdContext_in16"}},
-        {"Param_out4", {"rdParam_out"}},
-        {"Context_out16_1", {"rdContext_out16"}},
-        {"Context_sdh", {"rdContext_sdh"}},
-        {"Param_boi", {"rdParam_boi_1", "rdParam_boi_2", "rdParam_boi_dop"}},
-        {"Param_um", {"rdParam_um"}},
-        {"Formulars_bmk", {"rdFormular_bmk"}},
-        {"Param_bmk_prd", {"rdParamBmkPrd"}},
-        {"Listing", {}},
-        {"Param_in5", {}},
-        {"nonsense", {}},
-    };
-    for (const auto& c : CASES)
-        EXPECT_EQ(ARCHIVE_REFRESH_IDS(c.key), c.ids) << c.key;
-}
-
 TEST_F(ArchiveTest, ShortKeyNames)
 {
     EXPECT_EQ(SHORT_KEY_NAME("Param_router"), QString("router"));
@@ -460,27 +450,24 @@ TEST_F(ArchiveTest, FilesOfTheWrongSizeAreNotLoaded)
     EXPECT_FALSE(LOADPARAM(d, folder, "Context")); // missing
 }
 
-TEST_F(ArchiveTest, RoutingCountIsCheckedAndSetsBothCopies)
+TEST_F(ArchiveTest, RoutingCountIsChecked)
 {
     const QString folder = tmp.filePath("blocks");
     writeFile(folder + "/Param_router.br", routerFile(300, '\x11'));
     ASSERT_TRUE(LOADPARAM(d, folder, "Param_router"));
-    EXPECT_EQ(d.COUNT_RD, 300);
-    EXPECT_EQ(d.COUNT_WR_ROUTER, 300);
-    EXPECT_EQ(d.BUF_RD[999], 0x11);
-    EXPECT_EQ(d.BUF_WR_ROUTER[0], 0x11);
+    EXPECT_EQ(d.ROUTER.COUNT, 300);
+    EXPECT_EQ(d.ROUTER.BUF[999], 0x11);
 
     for (int32_t bad : {1001, -1, 0x7FFFFFFF}) {
         writeFile(folder + "/Param_router.br", routerFile(bad, '\x22'));
         EXPECT_FALSE(LOADPARAM(d, folder, "Param_router")) << bad;
-        EXPECT_EQ(d.COUNT_RD, 300);
-        EXPECT_EQ(d.COUNT_WR_ROUTER, 300);
-        EXPECT_EQ(d.BUF_RD[0], 0x11);
+        EXPECT_EQ(d.ROUTER.COUNT, 300);
+        EXPECT_EQ(d.ROUTER.BUF[0], 0x11);
     }
     for (int32_t edge : {0, 1000}) {
         writeFile(folder + "/Param_router.br", routerFile(edge, '\x33'));
         EXPECT_TRUE(LOADPARAM(d, folder, "Param_router")) << edge;
-        EXPECT_EQ(d.COUNT_WR_ROUTER, edge);
+        EXPECT_EQ(d.ROUTER.COUNT, edge);
     }
 }
 
@@ -491,7 +478,7 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     fillImage(d);
     std::map<QString, QByteArray> expected;
     for (const QString& key : savedKeys())
-        expected[key] = d.blockBytes(key);
+        expected[key] = d.blockBytes(key, keySlot(key));
 
     const TSaveResult saved = save(d);
     ASSERT_TRUE(saved.ok) << saved.failureText().toStdString() << saved.zip.message.toStdString();
@@ -524,13 +511,16 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     TDeviceImage loaded;
     TListing loadedListing;
     QStringList refreshed;
-    const TParamLoadResult r =
-        LOAD_PARAM_ARCHIVE(loaded, loadedListing, saved.archive, home, [&](const QString& key) { refreshed << key; });
+    const TParamLoadResult r = LOAD_PARAM_ARCHIVE(loaded, loadedListing, saved.archive, home,
+        [&](const QString& key, int slot) {
+            refreshed << key;
+            EXPECT_EQ(slot, keySlot(key)) << key.toStdString();
+        });
     ASSERT_TRUE(r.done) << r.texts.errorBox.toStdString();
     EXPECT_TRUE(r.load.ok()) << r.load.failureText().toStdString();
     for (const auto& [key, bytes] : expected)
-        EXPECT_EQ(loaded.blockBytes(key), bytes) << key.toStdString();
-    EXPECT_EQ(loaded.COUNT_WR_ROUTER, 777);
+        EXPECT_EQ(loaded.blockBytes(key, keySlot(key)), bytes) << key.toStdString();
+    EXPECT_EQ(loaded.ROUTER.COUNT, 777);
     // The listing file keeps the cells (a row's height follows from its text).
     ASSERT_EQ(loadedListing.rows().size(), listing.rows().size());
     for (qsizetype i = 0; i < listing.rows().size(); ++i)
@@ -702,7 +692,7 @@ TEST_F(LoadTest, MissingFilesAreNamedAndDoNotStopLaterBlocks)
     EXPECT_EQ(r.texts.panel0, QString("Ошибка загрузки : Context,Param_router,Param_in2,"));
     EXPECT_TRUE(r.load.loaded.contains("Nchs_bmk"));
     EXPECT_TRUE(r.load.loaded.contains("Param_um"));
-    EXPECT_EQ(d.COUNT_WR_ROUTER, 0);
+    EXPECT_EQ(d.ROUTER.COUNT, 0);
 }
 
 TEST_F(LoadTest, ArchivesWithoutParametersAreRefusedBeforeUnpacking)

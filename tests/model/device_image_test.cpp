@@ -11,14 +11,11 @@ protected:
     TDeviceImage& d = *img;
 };
 
-TEST_F(Image, StartsClearedExceptTheView)
+TEST_F(Image, StartsCleared)
 {
-    EXPECT_EQ(d.TAG_VIEW, 1);
-    EXPECT_FALSE(d.LINKED);
-    EXPECT_EQ(d.STAGE_REQ, 0);
     EXPECT_TRUE(d.SDEVNUM.isEmpty());
     EXPECT_EQ(d.INFO.USER.text(), QString());
-    EXPECT_FALSE(d.ID_BMK());
+    EXPECT_EQ(d.ROUTER.COUNT, 0);
 }
 
 TEST_F(Image, SlotFromName)
@@ -45,21 +42,8 @@ TEST_F(Image, SlotFromName)
     }
 }
 
-TEST_F(Image, ServiceMaskOfTheButtons)
+TEST_F(Image, FirmwareTests)
 {
-    const std::pair<uint8_t, uint8_t> cases[] = {{0, 31}, {1, 1}, {2, 2}, {3, 4}, {5, 16}, {6, 31}, {255, 31}};
-    for (const auto& [btn, mask] : cases) {
-        d.MODE_BTN = btn;
-        EXPECT_EQ(d.GET_STATE_BTN(), mask) << int(btn);
-    }
-}
-
-TEST_F(Image, ViewAndFirmwareTests)
-{
-    for (int tag : {0, 1, 2, 3, 4, 5, 6}) {
-        d.TAG_VIEW = tag;
-        EXPECT_EQ(d.ID_BMK(), tag >= 3 && tag <= 5) << tag;
-    }
     d.CONTEXT.VERSION = 14;
     EXPECT_FALSE(d.NEWVERPO());
     d.CONTEXT.VERSION = 15;
@@ -93,27 +77,23 @@ TEST_F(Image, ServiceListEntriesOfSlots)
         EXPECT_NE(e.CAPTION, QStringLiteral("лишний"));
 }
 
-TEST_F(Image, BlinkFlipsOncePerSecond)
+TEST_F(Image, SlotKeysNameTheirSlotsCopy)
 {
-    d.DATE_TIME_OLD = 10000;
-    const std::pair<qint64, bool> ticks[] = {
-        {10030, false}, {10999, false}, {11000, true}, {11500, true}, {12000, false},
-        {9000, true}, // a clock set back still flips
-    };
-    for (const auto& [now, blink] : ticks) {
-        d.SET_FLASH_SEC(now);
-        EXPECT_EQ(d.FLG_BLINK, blink) << now;
-    }
-}
-
-TEST_F(Image, SlotCopiesOfDiscreteBlocks)
-{
-    EXPECT_EQ(&d.paramInOf(0), &d.PARAM_IN1);
-    EXPECT_EQ(&d.paramInOf(3), &d.PARAM_IN4);
-    EXPECT_EQ(&d.paramInOf(4), &d.PARAM_IN);
-    EXPECT_EQ(&d.paramInOf(-1), &d.PARAM_IN);
-    EXPECT_EQ(&d.contextOut16Of(1), &d.CONTEXT_OUT16_2);
-    EXPECT_EQ(&d.contextOut16Of(7), &d.CONTEXT_OUT16);
+    // "Param_in3" is slot 2's copy whatever slot is asked; a key without a
+    // number takes the slot the caller names.
+    QByteArray in(32, '\0');
+    in[0] = 7;
+    ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_in3"), in, 6));
+    EXPECT_EQ(d.PARAM_IN[2].B[0], 7);
+    EXPECT_EQ(d.PARAM_IN[6].B[0], 0);
+    QByteArray sign(7, '\0');
+    sign[0] = 9;
+    ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_sign"), sign, 5));
+    EXPECT_EQ(d.PARAM_SIGN[5].B[0], 9);
+    EXPECT_EQ(d.blockBytes(QStringLiteral("Param_sign"), 5), sign);
+    EXPECT_FALSE(d.setBlockBytes(QStringLiteral("Param_sign"), sign, 8)) << "no ninth slot";
+    EXPECT_FALSE(d.setBlockBytes(QStringLiteral("Param_um"), QByteArray(9, '\0'), 5)) << "the module has five";
+    EXPECT_TRUE(d.setBlockBytes(QStringLiteral("Param_um"), QByteArray(9, '\0'), 4));
 }
 
 struct KeySize {
@@ -221,13 +201,13 @@ TEST_F(Image, BlocksLandInTheirRecords)
     boi[0] = 1;
     boi[270] = 2;
     boi[540] = 3;
-    ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_boi"), boi));
-    EXPECT_EQ(d.PARAM_BOI1.B[0], 1);
-    EXPECT_EQ(d.PARAM_BOI2.B[0], 2);
-    EXPECT_EQ(d.ADDITIONALPARAM_BOI.B[0], 3);
+    ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_boi"), boi, 4));
+    EXPECT_EQ(d.PARAM_BOI1[4].B[0], 1);
+    EXPECT_EQ(d.PARAM_BOI2[4].B[0], 2);
+    EXPECT_EQ(d.ADDITIONALPARAM_BOI[4].B[0], 3);
 }
 
-TEST_F(Image, RoutingFileSetsBothCopies)
+TEST_F(Image, RoutingFileSetsTheTable)
 {
     QByteArray file(1004, '\x11');
     file[0] = char(0x2C);
@@ -235,10 +215,8 @@ TEST_F(Image, RoutingFileSetsBothCopies)
     file[2] = 0;
     file[3] = 0; // 300
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_router"), file));
-    EXPECT_EQ(d.COUNT_RD, 300);
-    EXPECT_EQ(d.COUNT_WR_ROUTER, 300);
-    EXPECT_EQ(d.BUF_RD[999], 0x11);
-    EXPECT_EQ(d.BUF_WR_ROUTER, d.BUF_RD);
+    EXPECT_EQ(d.ROUTER.COUNT, 300);
+    EXPECT_EQ(d.ROUTER.BUF[999], 0x11);
 
     const std::pair<int32_t, bool> counts[] = {{0, true}, {1000, true}, {1001, false}, {-1, false}};
     for (const auto& [count, ok] : counts) {
@@ -246,7 +224,7 @@ TEST_F(Image, RoutingFileSetsBothCopies)
             file[i] = char(uint32_t(count) >> (8 * i));
         EXPECT_EQ(d.setBlockBytes(QStringLiteral("Param_router"), file), ok) << count;
     }
-    EXPECT_EQ(d.COUNT_RD, 1000) << "a rejected file leaves the table as it was";
+    EXPECT_EQ(d.ROUTER.COUNT, 1000) << "a rejected file leaves the table as it was";
 }
 
 TEST_F(Image, UnknownKeysAreRejected)

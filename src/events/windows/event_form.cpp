@@ -1,4 +1,6 @@
 #include "events/windows/event_form.h"
+#include "exchange/exchange.h"
+#include "exchange/form_link.h"
 #include "events/event_store.h"
 #include "exchange/system.h"
 #include "ident/identity.h"
@@ -35,7 +37,6 @@ const QString TXT_CLOSE = QStringLiteral("Закрыть окно");
 const QString TXT_LOAD = QStringLiteral("Загрузить события из файла");
 const QString TXT_SAVE = QStringLiteral("Сохранить события в файл");
 const QString TXT_RESET = QStringLiteral("Очистить события");
-constexpr int STATE_PERIOD_MS = 500;
 constexpr std::array<int, TEventListModel::COLUMNS - 1> COLUMN_WIDTHS = {90, 100, 130, 190};
 
 // One icon per image index: a colour for the kind of event; an odd index
@@ -166,10 +167,17 @@ Tevent_form::Tevent_form(TSystem& sys, QWidget* parent) : QMainWindow(parent), s
 
     createStatusBar();
 
-    stateTimer_.setInterval(STATE_PERIOD_MS);
-    connect(&stateTimer_, &QTimer::timeout, this, &Tevent_form::updateState);
-
-    sys_.exchange.registerWindow(this);
+    auto* link = new TFormLink(sys_.exchange, TFormId::event, this);
+    link->onText = [this](int panel, const QString& text) { setStatusText(panel, text); };
+    link->onProgress = [this](int pos, int max) {
+        if (max <= 0)
+            hideProgress();
+        else
+            setProgress(pos, max);
+    };
+    link->onStateChanged = [this] { updateState(); };
+    connect(&sys_.exchange, &TExchange::eventChoice, this, &Tevent_form::setEventChoice);
+    sys_.exchange.pumpEvents = true;
     sys_.exchange.refreshEventList = [this] { refreshForController(); };
     sys_.exchange.saveEvents = [this] { return aFileSaveEvent(); };
     updateState();
@@ -179,7 +187,7 @@ Tevent_form::~Tevent_form()
 {
     sys_.exchange.refreshEventList = {};
     sys_.exchange.saveEvents = {};
-    sys_.exchange.unregisterWindow(this);
+    sys_.exchange.pumpEvents = false;
 }
 
 void Tevent_form::createActions()
@@ -291,7 +299,7 @@ void Tevent_form::createStatusBar()
     }
 }
 
-// ---------------------------------------------------------------- TModuleWindow
+// ---------------------------------------------------------------- controller
 
 void Tevent_form::setStatusText(int panel, const QString& text)
 {
@@ -364,7 +372,7 @@ void Tevent_form::refreshForController()
 {
     // A save needs the list now; otherwise a hidden window catches up when shown.
     const TDeviceImage& d = sys_.image;
-    const bool saving = d.FLAG_SAVE_EVENT || d.FLAG_SAVE_ALL || d.STAGE_REQ != 0;
+    const bool saving = d.FLAG_SAVE_EVENT || d.FLAG_SAVE_ALL || sys_.exchange.state().STAGE_REQ != 0;
     if (!isVisible() && !saving) {
         storeRefreshDue_ = true;
         return;
@@ -376,7 +384,6 @@ void Tevent_form::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     updateState();
-    stateTimer_.start();
     if (storeRefreshDue_) {
         // Queued, so a refresh the opener asks for right after showing runs once.
         QTimer::singleShot(0, this, [this] {
@@ -388,13 +395,12 @@ void Tevent_form::showEvent(QShowEvent* e)
 
 void Tevent_form::hideEvent(QHideEvent* e)
 {
-    stateTimer_.stop();
     QMainWindow::hideEvent(e);
 }
 
 void Tevent_form::updateState()
 {
-    const bool linked = sys_.image.LINKED;
+    const bool linked = sys_.exchange.linked();
     if (rgBufEv->isVisibleTo(this) != linked)
         rgBufEv->setVisible(linked);
     aReadEventAll->setEnabled(sys_.exchange.ENABLED(QStringLiteral("aReadEventAll")));
@@ -409,12 +415,12 @@ void Tevent_form::relationChosen()
 
 void Tevent_form::bufferChosen(int item)
 {
-    if (item != 1 || !sys_.image.LINKED)
+    if (item != 1 || !sys_.exchange.linked())
         return;
     // The terminal sends its whole journal again into an empty store.
     aResetEvent();
     sys_.decoder.reset();
-    sys_.image.TAILEVENT = 1;
+    sys_.exchange.state().TAILEVENT = 1;
     sys_.exchange.aWriteTailEvent();
 }
 
@@ -443,8 +449,7 @@ void Tevent_form::FIND_TEXT()
 void Tevent_form::aResetEvent()
 {
     sys_.events.CLEAR();
-    if (TModuleWindow* indik = sys_.exchange.window(TFormId::indik))
-        indik->refresh(QStringLiteral("rdIndik"));
+    emit sys_.exchange.eventsCleared();
     REFRESH_EVENT(false);
 }
 
@@ -533,6 +538,6 @@ void Tevent_form::showLoad(const TEventLoadResult& r, bool wholeArchive)
         prompter().error(r.mainTexts.errorBox);
     if (!r.mainTexts.infoBox.isEmpty())
         prompter().information(r.mainTexts.infoBox);
-    if (r.ok && wholeArchive && !sys_.image.LINKED && mainView_)
+    if (r.ok && wholeArchive && !sys_.exchange.linked() && mainView_)
         mainView_->showTree();
 }

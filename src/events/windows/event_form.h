@@ -45,21 +45,20 @@ private:
 // The icons of the image indexes the journal's texts use (0…34).
 QList<QIcon> EVENT_ICONS();
 
-class Tevent_form : public QMainWindow, public TModuleWindow {
+class Tevent_form : public QMainWindow {
     Q_OBJECT
 public:
-    // Registers itself with the controller and sets its journal hooks
-    // (refreshEventList, saveEvents); both are undone on destruction.
+    // Listens to the controller (texts, progress, "Вывод событий", the link
+    // state), makes it pump the journal, and sets its journal hooks
+    // (refreshEventList, saveEvents); the hooks are undone on destruction.
     explicit Tevent_form(TSystem& sys, QWidget* parent = nullptr);
     ~Tevent_form() override;
 
-    // --- TModuleWindow ---
-    TFormId formId() const override { return TFormId::event; }
-    bool isShown() const override { return isVisible(); }
-    void setStatusText(int panel, const QString& text) override;
-    void setProgress(int pos, int max) override;
-    void hideProgress() override;
-    void setEventChoice(int item) override;
+    // --- What the controller addresses to the window ---
+    void setStatusText(int panel, const QString& text);
+    void setProgress(int pos, int max);
+    void hideProgress();
+    void setEventChoice(int item);
 
     // --- Operations named as the main window and the controller call them ---
     // Rebuilds the list from the loaded file (true) or the store (false) with
@@ -135,6 +134,5 @@ private:
     QAction* aFileLoadEventAct = nullptr;
     QAction* aReadEventAll = nullptr;
     QAction* aResetEventAct = nullptr;
-    QTimer stateTimer_;            // follows the link state while shown
     bool storeRefreshDue_ = false; // the store changed while the window was hidden
 };

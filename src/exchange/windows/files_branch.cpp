@@ -24,63 +24,6 @@ namespace {
 // What a node of the branch stands for (Qt::UserRole).
 enum TNodeKind { NODE_PLACEHOLDER = 0, NODE_FILE = 1, NODE_FOLDER = 2 };
 
-// The windows that show the record a read fills, so a loaded block is shown
-// where its read would have been.
-const std::map<QString, std::vector<TFormId>>& refreshForms()
-{
-    static const std::map<QString, std::vector<TFormId>> FORMS = {
-        {"rdParam", {TFormId::param}},
-        {"rdParamPui", {TFormId::param}},
-        {"Info", {TFormId::id}},
-        {"rdParamVh", {TFormId::vh}},
-        {"rdParamOKPrm", {TFormId::ok_in}},
-        {"rdParamOKPrd", {TFormId::ok_out}},
-        {"rdParamOkSerPrd", {TFormId::ok_out}},
-        {"rdParamDsPrm", {TFormId::dk_in}},
-        {"rdParamDsPrd", {TFormId::dk_out}},
-        {"rdParamDsSerPrd", {TFormId::dk_out}},
-        {"rdParamTchPrm", {TFormId::tch_in}},
-        {"rdParamTchPrd", {TFormId::tch_out}},
-        {"rdParamKd", {TFormId::kd}},
-        {"rdContextPrm", {TFormId::pa_prm}},
-        {"rdContextPrd", {TFormId::pa_prd}},
-        {"rdIndik", {TFormId::indik}},
-        {"rdRouter", {TFormId::router, TFormId::indik}},
-        {"rdParam_in", {TFormId::in}},
-        {"rdContext_in", {TFormId::in}},
-        {"rdParam_in16", {TFormId::in16}},
-        {"rdContext_in16", {TFormId::in16}},
-        {"rdParam_out", {TFormId::out}},
-        {"rdContext_out", {TFormId::out}},
-        {"rdParam_out16", {TFormId::out16}},
-        {"rdContext_out16", {TFormId::out16}},
-        {"rdParam_sign", {TFormId::sign}},
-        {"rdContext_sign", {TFormId::sign}},
-        {"rdParam_sdh", {TFormId::sdh}},
-        {"rdContext_sdh", {TFormId::sdh}},
-        {"rdParam_mmo", {TFormId::mmo}},
-        {"rdContext_mmo", {TFormId::mmo}},
-        {"rdParam_ta_ats", {TFormId::ta_ats}},
-        {"rdContext_ta_ats", {TFormId::ta_ats}},
-        {"rdParam_boi_1", {TFormId::boi}},
-        {"rdParam_boi_2", {TFormId::boi}},
-        {"rdParam_boi_dop", {TFormId::boi}},
-        {"rdContext_boi", {TFormId::boi}},
-        {"rdParam_vch2", {TFormId::vch2}},
-        {"rdContext_vch2", {TFormId::vch2}},
-        {"rdParam_vch1", {TFormId::vch1}},
-        {"rdContext_vch1", {TFormId::vch1}},
-        {"rdParam_um", {TFormId::um}},
-        {"rdContext_um", {TFormId::um}},
-        {"rdContext_bmk", {TFormId::bmk_context}},
-        {"rdFormular_bmk", {TFormId::bmk_context}},
-        {"rdParam_bmk", {TFormId::bmk_param}},
-        {"rdParamBmkPrd", {TFormId::bmk_prd}},
-        {"rdParamBmkPrm", {TFormId::bmk_prm}},
-        {"rdNchs_bmk", {TFormId::bmk_pa_prm}},
-    };
-    return FORMS;
-}
 
 Tevent_form* eventForm(Tmain_form& main)
 {
@@ -244,8 +187,7 @@ bool TFilesBranch::aFileSaveParam()
     };
     const TSaveResult r = SAVE_PARAM_ARCHIVE(d, sys_.listing, env, fillPassport);
     if (r.ok)
-        if (TModuleWindow* w = sys_.exchange.window(TFormId::param))
-            w->setStatusText(1, r.fileList);
+        sys_.exchange.text(TFormId::param, -1, 1, r.fileList);
     show(r.texts);
     if (r.packed)
         main_.FILLTREEVIEW();
@@ -258,23 +200,23 @@ bool TFilesBranch::aFileSaveParam()
 
 // ---------------------------------------------------------------- loading
 
-void TFilesBranch::refreshLoaded(const QString& key)
+void TFilesBranch::refreshLoaded(const QString& key, int slot)
 {
-    for (const QString& id : ARCHIVE_REFRESH_IDS(key)) {
-        if (id == QLatin1String("rdContext")) {
+    for (const TBlockSlot& loaded : BLOCKS_OF_ARCHIVE_KEY(key, slot)) {
+        switch (loaded.block) {
+        case TBlockId::Context:
             main_.refreshContext();
-        } else if (id == QLatin1String("rdFormular")) {
+            break;
+        case TBlockId::Formular:
             main_.refreshFormulars();
-        } else if (id == QLatin1String("rdRevPui")) {
+            break;
+        case TBlockId::RevPui:
             main_.refreshVersions();
-        } else {
-            const auto it = refreshForms().find(id);
-            if (it == refreshForms().end())
-                continue;
-            for (TFormId form : it->second)
-                if (TModuleWindow* w = sys_.exchange.window(form))
-                    w->refresh(id);
+            break;
+        default:
+            break;
         }
+        emit sys_.exchange.recordChanged(loaded.block, loaded.slot);
     }
 }
 
@@ -303,14 +245,13 @@ void TFilesBranch::aFileLoadParam(bool fromTree)
         main_.showNormal();
     TDeviceImage& d = sys_.image;
     const TParamLoadResult r = LOAD_PARAM_ARCHIVE(
-        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key) { refreshLoaded(key); });
+        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key, int slot) { refreshLoaded(key, slot); });
     if (r.done) {
         afterLoad();
-        if (r.load.ok())
-            if (TModuleWindow* w = sys_.exchange.window(TFormId::param)) {
-                w->setStatusText(0, GET_SHORT_DIRNAME(r.unpacked.folder));
-                w->setStatusText(1, r.load.fileList);
-            }
+        if (r.load.ok()) {
+            sys_.exchange.text(TFormId::param, -1, 0, GET_SHORT_DIRNAME(r.unpacked.folder));
+            sys_.exchange.text(TFormId::param, -1, 1, r.load.fileList);
+        }
     }
     show(r.texts);
 }
@@ -326,7 +267,7 @@ void TFilesBranch::aFileLoadAll(bool fromTree)
         return;
     main_.setBusyCursor(true);
     const TParamLoadResult r = LOAD_ALL_ARCHIVE(
-        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key) { refreshLoaded(key); }, loadEventsFolder,
+        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key, int slot) { refreshLoaded(key, slot); }, loadEventsFolder,
         [this](int percent) { main_.setProgressLabel(QString::number(percent) + QLatin1Char('%')); });
     if (r.done)
         afterLoad();

@@ -69,7 +69,7 @@ private:
     QString pathOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* filesNode() const;
     void show(const TArchiveTexts& t);
-    void refreshLoaded(const QString& key);
+    void refreshLoaded(const QString& key, int slot);
     void afterLoad();
     QString chooseArchive(bool fromTree);
     void loadFromTree();

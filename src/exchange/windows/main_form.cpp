@@ -2,6 +2,9 @@
 #include "exchange/status_view.h"
 #include "exchange/system.h"
 #include "exchange/windows/bgr.h"
+#include "exchange/windows/block_form.h"
+#include "exchange/exchange.h"
+#include "exchange/form_link.h"
 #include "exchange/windows/log_view.h"
 #include "exchange/windows/status_panel.h"
 #include "ident/identity.h"
@@ -86,35 +89,6 @@ const TExchangeActionDef EXCHANGE_ACTIONS[] = {
     {"aReadParamAll", "Сохранить все параметры в ZIP файл"},
     {"aReadEventAll", "Сохранить события в файл"},
     {"aReadAll", "Сохранить всё в файл"},
-    {"aReadParam", "Читать параметры конфигурации из БУ"},
-    {"aWriteParam", "Записать параметры конфигурации в БУ"},
-    {"aReadParamPui", "Читать параметры из ПУИ"},
-    {"aWriteParamPui", "Записать параметры в ПУИ"},
-    {"aReadParamVh", "Читать параметры ВХ"},
-    {"aWriteParamVh", "Записать параметры ВХ"},
-    {"aReadRouter", "Читать таблицу маршрутизации из БУК"},
-    {"aWriteRouter", "Записать таблицу маршрутизации в БУК"},
-    {"aReadIndik", "Читать индикацию"},
-    {"aReadParamOkIn", "Читать параметры"},
-    {"aWriteParamOkIn", "Записать параметры"},
-    {"aReadParamOkOut", "Читать параметры"},
-    {"aWriteParamOkOut", "Записать параметры"},
-    {"aReadParamOkSerOut", "Читать параметры"},
-    {"aWriteParamOkSerOut", "Записать параметры"},
-    {"aReadParamDkIn", "Читать параметры"},
-    {"aWriteParamDkIn", "Записать параметры"},
-    {"aReadParamDkOut", "Читать параметры"},
-    {"aWriteParamDkOut", "Записать параметры"},
-    {"aReadParamDkSerOut", "Читать параметры"},
-    {"aWriteParamDkSerOut", "Записать параметры"},
-    {"aReadParamTchIn", "Читать параметры"},
-    {"aWriteParamTchIn", "Записать параметры"},
-    {"aReadParamTchOut", "Читать параметры"},
-    {"aWriteParamTchOut", "Записать параметры"},
-    {"aReadParamKd", "Читать параметры"},
-    {"aWriteParamKd", "Записать параметры"},
-    {"aReadContextPrm", "Читать параметры"},
-    {"aReadContextPrd", "Читать параметры"},
 };
 
 // Images of the tool bar and the tree, drawn from the style's own set.
@@ -233,9 +207,14 @@ Tmain_form::Tmain_form(TSystem& system, TPrompter& prompter, QWidget* parent)
     Timer2.setSingleShot(true);
     Timer2.setInterval(1000);
     connect(&Timer2, &QTimer::timeout, this, &Tmain_form::ONTIMER2);
-    actionTimer.setInterval(250);
-    connect(&actionTimer, &QTimer::timeout, this, &Tmain_form::updateActions);
-    actionTimer.start();
+    // The enabled actions follow the link, the read-all stage, the control
+    // unit's mode and the slot contents; the save prompt's second too.
+    auto* link = new TFormLink(ex_, TFormId::main, this);
+    link->onStateChanged = [this] { updateActions(); };
+    link->onRecord = [this](TBlockId block, int) {
+        if (block == TBlockId::Formular || block == TBlockId::Param)
+            updateActions();
+    };
 
     SHOWTREE();
     resize(1390, 835);
@@ -670,10 +649,10 @@ void Tmain_form::openNode(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    TDeviceImage& d = sys_.image;
+    const TDeviceImage& d = sys_.image;
     const QString parent = item->parent() ? item->parent()->text(0) : QString();
-    // An interface node moves CUR_SLOT, which a running save needs for itself.
-    if (parent == QString::fromUtf8(TREE_INTERFACES) && SAVE_RUN_ACTIVE(d))
+    // No block window opens while a save run owns the exchange.
+    if (parent == QString::fromUtf8(TREE_INTERFACES) && SAVE_RUN_ACTIVE(ex_.state(), d))
         return;
     const TTreeOpen open = TREE_NODE_OPEN(d, parent, item->text(0));
     if (!open.action.isEmpty()) {
@@ -681,7 +660,7 @@ void Tmain_form::openNode(QTreeWidgetItem* item)
         if (QAction* a = action(open.action); a && a->isEnabled())
             a->trigger();
     } else if (open.block != TBlockWindow::NONE) {
-        openBlockWindow(open.block, open.caption);
+        openBlockWindow(open.block, open.caption, open.slot);
     }
 }
 
@@ -722,12 +701,12 @@ QString Tmain_form::NAME_FROM_SLOT(int slot) const
 
 void Tmain_form::GO_INTERFASE(const QString& name)
 {
-    TDeviceImage& d = sys_.image;
-    if (name.isEmpty() || SAVE_RUN_ACTIVE(d))
+    const TDeviceImage& d = sys_.image;
+    if (name.isEmpty() || SAVE_RUN_ACTIVE(ex_.state(), d))
         return;
-    const TBlockWindow block = ::GO_INTERFASE(d, name);
-    if (block != TBlockWindow::NONE)
-        openBlockWindow(block);
+    const TSlotOpen open = ::GO_INTERFASE(d, name);
+    if (open.block != TBlockWindow::NONE)
+        openBlockWindow(open.block, QString(), open.slot);
 }
 
 // ---------------------------------------------------------------- windows
@@ -747,17 +726,21 @@ QWidget* Tmain_form::moduleWindow(TFormId id) const
     return it == windows_.end() ? nullptr : it->second;
 }
 
-void Tmain_form::openBlockWindow(TBlockWindow block, const QString& caption)
+void Tmain_form::openBlockWindow(TBlockWindow block, const QString& caption, int slot)
 {
-    openWindow(BLOCK_FORM(block), caption);
+    openWindow(BLOCK_FORM(block), caption, slot);
 }
 
-void Tmain_form::openWindow(TFormId id, const QString& caption)
+void Tmain_form::openWindow(TFormId id, const QString& caption, int slot)
 {
     QWidget* w = moduleWindow(id);
-    TDeviceImage& d = sys_.image;
-    if (!w || (IS_BLOCK_WINDOW(id) && SAVE_RUN_ACTIVE(d)))
+    const TDeviceImage& d = sys_.image;
+    const bool saveRun = SAVE_RUN_ACTIVE(ex_.state(), d);
+    if (!w || (IS_BLOCK_WINDOW(id) && saveRun))
         return;
+    auto* block = qobject_cast<TBlockForm*>(w);
+    if (block && slot >= 0)
+        block->setSlot(slot);
     if (!caption.isEmpty())
         w->setWindowTitle(caption);
     if (w->isMinimized())
@@ -766,54 +749,27 @@ void Tmain_form::openWindow(TFormId id, const QString& caption)
     w->raise();
     w->activateWindow();
 
-    TModuleWindow* mw = ex_.window(id);
-    if (!d.LINKED) {
-        if (mw)
-            for (const QString& rid : STORED_RECORDS(id))
-                mw->refresh(rid);
-        return;
-    }
     switch (id) {
     case TFormId::event:
         // Only a save-everything run keeps the journal window from reading.
-        if (!d.FLAG_SAVE_ALL) {
+        if (ex_.linked() && !d.FLAG_SAVE_ALL) {
             ex_.aReadEvent();
             if (ex_.refreshEventList)
                 ex_.refreshEventList();
         }
         return;
     case TFormId::list:
-        if (prompter_.askYesNo(CAPTION, QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
+        if (ex_.linked() &&
+            prompter_.askYesNo(CAPTION, QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
             ex_.aReadParamAll();
-        return;
-    case TFormId::bmk_context:
-        ex_.READ_BLOCK(QStringLiteral("rdContext_bmk"));
-        return;
-    case TFormId::bmk_param:
-        ex_.READ_BLOCK(QStringLiteral("rdParam_bmk"));
         return;
     default:
         break;
     }
-    if (IS_BLOCK_WINDOW(id)) {
-        ex_.REQ_BLOCK_FROM_SLOT(d.CUR_SLOT);
-        return;
-    }
-    if (SAVE_RUN_ACTIVE(d))
-        return;
-    for (const QString& rid : OPEN_READS(id)) {
-        if (rid == QLatin1String("rdRouter"))
-            ex_.aReadRouter();
-        else if (rid == QLatin1String("rdParamTchPrd"))
-            ex_.aReadParamTchOut();
-        else
-            ex_.READ_BLOCK(rid);
-    }
-    if (id == TFormId::param || id == TFormId::router)
+    if (block)
+        block->opened();
+    if ((id == TFormId::param || id == TFormId::router) && ex_.linked() && !saveRun)
         REFRESH_VIS(ex_.extView());
-    // The oscillogram windows start their own polls (receiver) or register reads (transmitter).
-    if ((id == TFormId::pa_prm || id == TFormId::pa_prd) && mw)
-        mw->queueOwnPolls();
 }
 
 // ---------------------------------------------------------------- identity
@@ -852,14 +808,12 @@ void Tmain_form::askSerialNumber()
 void Tmain_form::viewPassport()
 {
     TDeviceImage& d = sys_.image;
-    if (d.LINKED) {
+    if (ex_.linked()) {
         const TAskText ask = [this](const TPrompt& p) { return prompter_.askText(p.title, p.question, p.proposal); };
         INFO_FROM_CONTEXT(d.INFO, d.SDEVNUM, d.SUSERNAME, d.CONTEXT, formatLocale(), ask,
             [this](const QString& text) { prompter_.error(text); });
     }
     openWindow(TFormId::id);
-    if (TModuleWindow* mw = ex_.window(TFormId::id))
-        mw->refresh(QStringLiteral("Info"));
 }
 
 // ---------------------------------------------------------------- log, start, close
@@ -922,7 +876,6 @@ void Tmain_form::closeEvent(QCloseEvent* e)
 {
     if (!closed_) {
         closed_ = true;
-        actionTimer.stop();
         // An empty combo (no serial ports here) keeps the port the settings had.
         const QString port = status->cbPort->currentText().trimmed();
         if (!port.isEmpty())

@@ -42,12 +42,10 @@ public:
     // Gives an action without a built-in handler (the file commands, the
     // about box) its handler; until then it stays disabled.
     void setHandler(const QString& name, std::function<void()> handler);
-    // Runs a main-window action by name for a module window's own tool bar:
+    // Runs a main-window action by name (a module window's file commands):
     // the action when the main window has it and it is enabled, otherwise
     // the controller's command of that name when its rule allows it.
     void runAction(const QString& name);
-    // Whether that would do anything now (module windows enable their own
-    // buttons by it when actionsUpdated is signalled).
     bool actionEnabled(const QString& name) const;
     // After the controller has started: the port combo, the connection mode
     // and the view level read from "config.ini".
@@ -84,7 +82,8 @@ public:
     std::function<void(QTreeWidgetItem* files)> fillFilesBranch;
     QTreeWidgetItem* treeNode(const QString& text) const;
 
-    // Which actions are enabled; also run every 250 ms by actionTimer.
+    // Which actions are enabled: run when the link, the read-all stage, the
+    // control unit's mode, the slots or the save prompt change.
     void updateActions();
     // Timer2 ran out: the menu is enabled again and the save prompt runs.
     void ONTIMER2();
@@ -100,8 +99,7 @@ public:
     std::array<QLabel*, 3> StatusBar1;
     QLabel* lblProgress;
     QProgressBar* ProgressBar1;
-    QTimer Timer2;      // the save prompt's second; the menu is disabled meanwhile
-    QTimer actionTimer; // re-evaluates the enabled actions
+    QTimer Timer2; // the save prompt's second; the menu is disabled meanwhile
 
 signals:
     // The enabled state of the actions was just re-evaluated.
@@ -121,8 +119,13 @@ private:
     QAction* addAction(const char* name, const QString& caption, const QString& hint = {});
     void bind(const char* name, std::function<void()> handler);
 
-    void openWindow(TFormId id, const QString& caption = {});
-    void openBlockWindow(TBlockWindow block, const QString& caption = {});
+public:
+    // Shows a module window (opened on `slot` for a block window) and lets it
+    // read or show what is stored.
+    void openWindow(TFormId id, const QString& caption = {}, int slot = -1);
+
+private:
+    void openBlockWindow(TBlockWindow block, const QString& caption, int slot);
     void openNode(QTreeWidgetItem* item);
     void updateTreeIcons(QTreeWidgetItem* item);
     void layoutLog();

@@ -7,6 +7,15 @@
 #include "modules/windows/param_form.h"
 #include <QAction>
 
+template <class W>
+W* TProgram::add(TFormId form, std::unique_ptr<W> window)
+{
+    W* w = window.get();
+    mainForm_->setModuleWindow(form, w);
+    windows_.emplace_back(form, std::move(window));
+    return w;
+}
+
 TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
 {
     TExchange& ex = sys.exchange;
@@ -18,38 +27,45 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     files_ = installFilesBranch(main, sys, prompter);
     main.SHOWTREE();
 
-    paramForm_ = std::make_unique<Tparam_form>(sys.image, sys.listing);
+    // The module windows, in their fixed order.
+    paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
+    eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
+    listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
+
+    // What the windows ask of the main window and of each other.
     Tparam_form& param = *paramForm_;
-    ex.registerWindow(&param);
-    main.setModuleWindow(TFormId::param, &param);
     QObject::connect(&param, &Tparam_form::actionRequested, &main, &Tmain_form::runAction);
     QObject::connect(&param, &Tparam_form::slotTypeChanged, &main, [&main] { main.REFRESH_FORMULARS(); });
     QObject::connect(&param, &Tparam_form::versionsChanged, &main, [&main] { main.refreshVersions(); });
-    QObject::connect(&main, &Tmain_form::actionsUpdated, &param,
-        [&main, &param] { param.updateActions([&main](const QString& name) { return main.actionEnabled(name); }); });
+    ex.packShownBlocks = [&param] { param.packShown(); };
 
-    eventForm_ = std::make_unique<Tevent_form>(sys); // registers itself with the controller
     Tevent_form& event = *eventForm_;
     event.setPrompter(&prompter);
     event.setMainView(&main);
-    main.setModuleWindow(TFormId::event, &event);
     main.setHandler(QStringLiteral("aFileLoadEvent"), [&event] {
         if (QAction* a = event.action(QStringLiteral("aFileLoadEvent")))
             a->trigger();
     });
-
-    listForm_ = std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir());
-    ex.registerWindow(listForm_.get());
-    main.setModuleWindow(TFormId::list, listForm_.get());
 }
 
 TProgram::~TProgram()
 {
     TExchange& ex = sys_.exchange;
-    ex.unregisterWindow(paramForm_.get());
-    ex.unregisterWindow(listForm_.get());
+    ex.packShownBlocks = nullptr;
     // The files branch answers the controller's archive hook; it goes with the main window.
     ex.saveParamArchive = nullptr;
+    while (!windows_.empty()) {
+        mainForm_->setModuleWindow(windows_.back().first, nullptr);
+        windows_.pop_back();
+    }
     ex.setView(nullptr);
     ex.setPrompter(nullptr);
+}
+
+QWidget* TProgram::window(TFormId form) const
+{
+    for (const auto& [f, w] : windows_)
+        if (f == form)
+            return w.get();
+    return nullptr;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // The program's windows for one run: created once in their fixed order (the
-// main window first), wired to each other and to the exchange controller, and
-// taken away from the controller again before they go. The executable makes
-// one over its TSystem with the dialog prompter; tests make one with a
-// prompter that answers the questions by script.
+// main window first, then each module window in one line), wired to the main
+// window and the exchange controller, and taken away from the controller
+// again before they go. The executable makes one over its TSystem with the
+// dialog prompter; tests make one with a prompter that answers by script.
+#include "exchange/forms.h"
+
+#include <QWidget>
 #include <memory>
+#include <vector>
 
 class TFilesBranch;
 class TPrompter;
@@ -29,13 +33,20 @@ public:
     Tparam_form& paramForm() const { return *paramForm_; }
     Tevent_form& eventForm() const { return *eventForm_; }
     Tlist_form& listForm() const { return *listForm_; }
+    // A module window by its kind; nullptr when the program has none.
+    QWidget* window(TFormId form) const;
 
 private:
+    // Takes a module window: the main window opens it by its kind.
+    template <class W>
+    W* add(TFormId form, std::unique_ptr<W> window);
+
     TSystem& sys_;
-    // In creation order, so they are destroyed in the reverse one.
     std::unique_ptr<Tmain_form> mainForm_;
     TFilesBranch* files_ = nullptr; // a child of the main window
-    std::unique_ptr<Tparam_form> paramForm_;
-    std::unique_ptr<Tevent_form> eventForm_;
-    std::unique_ptr<Tlist_form> listForm_;
+    // In creation order, so they are destroyed in the reverse one.
+    std::vector<std::pair<TFormId, std::unique_ptr<QWidget>>> windows_;
+    Tparam_form* paramForm_ = nullptr;
+    Tevent_form* eventForm_ = nullptr;
+    Tlist_form* listForm_ = nullptr;
 };

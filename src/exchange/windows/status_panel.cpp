@@ -302,7 +302,7 @@ TVrxLed* TStatusPanel::linkLed(TLinkLed which) const
 void TStatusPanel::refreshContext()
 {
     const TContext& c = image_.CONTEXT;
-    if (const auto text = CLOCK_UPDATE(c.CLOCK, image_.OLD_TIME))
+    if (const auto text = CLOCK_UPDATE(c.CLOCK, oldTime_))
         lblDataTime->setText(*text);
     setTextIfChanged(lblVerBu, VER_BU_TEXT(c.VERSION));
 

@@ -88,4 +88,5 @@ private:
 
     TDeviceImage& image_;
     QTimer Timer1;
+    TClock oldTime_; // the clock last shown (seconds and up)
 };

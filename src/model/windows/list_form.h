@@ -64,18 +64,15 @@ private:
     const TListing& listing_;
 };
 
-class Tlist_form : public QMainWindow, public TModuleWindow {
+class Tlist_form : public QMainWindow {
     Q_OBJECT
 public:
     // filesDir: the "Files/" folder where the dialogs start.
     Tlist_form(TDeviceImage& image, TListing& listing, const QString& filesDir, QWidget* parent = nullptr);
 
-    // --- TModuleWindow ---
-    TFormId formId() const override { return TFormId::list; }
-    bool isShown() const override { return isVisible(); }
-    void setStatusText(int panel, const QString& text) override;
-    void setProgress(int pos, int max) override;
-    void hideProgress() override;
+    void setStatusText(int panel, const QString& text);
+    void setProgress(int pos, int max);
+    void hideProgress();
 
     // Save and open without the dialogs; the outcome goes to the status bar.
     bool SAVE_3TP(const QString& path);

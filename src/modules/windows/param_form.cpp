@@ -1,4 +1,5 @@
 #include "modules/windows/param_form.h"
+#include "exchange/exchange.h"
 #include "model/device_image.h"
 #include "model/format.h"
 #include "model/listing.h"
@@ -131,11 +132,12 @@ void setTextQuietly(QLineEdit* ed, const QString& text)
 
 } // namespace
 
-Tparam_form::Tparam_form(TDeviceImage& image, TListing& listing, QWidget* parent)
-    : QMainWindow(parent), image_(image), listing_(listing)
+Tparam_form::Tparam_form(TExchange& ex, TListing& listing, QWidget* parent)
+    : TBlockForm(ex, TFormId::param, QStringLiteral("КОНФИГУРАЦИЯ"), QStringLiteral("aCloseParam"), parent)
+    , image_(ex.image())
+    , listing_(listing)
 {
     setObjectName(QStringLiteral("param_form"));
-    setWindowTitle(QStringLiteral("КОНФИГУРАЦИЯ"));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -143,13 +145,6 @@ Tparam_form::Tparam_form(TDeviceImage& image, TListing& listing, QWidget* parent
     PageControl1->addTab(buildPuiPage(), QStringLiteral("Уставки ПУИ"));
     setCentralWidget(PageControl1);
     buildActions();
-
-    auto* bar = statusBar();
-    for (size_t i = 0; i < statusPanels_.size(); ++i) {
-        statusPanels_[i] = new QLabel(bar);
-        statusPanels_[i]->setFixedWidth(i == 0 ? 350 : 500);
-        bar->addWidget(statusPanels_[i]);
-    }
 
     showParamControls(TParamControls{});
     showParamPuiControls(TParamPuiControls{});
@@ -294,62 +289,38 @@ QWidget* Tparam_form::buildPuiPage()
 
 void Tparam_form::buildActions()
 {
-    // The tool bar shows the pictures; the captions are their hints and the menus' texts.
-    struct TActionDef {
-        const char* name;
-        const char* caption;
-        QStyle::StandardPixmap icon;
+    auto file = [this](const char* name, const char* caption, QStyle::StandardPixmap icon) {
+        const QString n = QString::fromLatin1(name);
+        addBlockAction(n, QString::fromUtf8(caption), icon, [this, n] { emit actionRequested(n); }, {}, fileMenu());
     };
-    static constexpr std::array<TActionDef, 8> defs = {{
-        {"aCloseParam", "Закрыть окно", QStyle::SP_DialogCloseButton},
-        {"aFileLoadParam", "Загрузить параметры из ZIP файла", QStyle::SP_DialogOpenButton},
-        {"aFileSaveParam", "Сохранить параметры в ZIP файл", QStyle::SP_DialogSaveButton},
-        {"aReadParam", "Читать параметры конфигурации из БУ", QStyle::SP_ArrowDown},
-        {"aWriteParam", "Записать параметры конфигурации в БУ", QStyle::SP_ArrowUp},
-        {"aReadParamPui", "Читать параметры из ПУИ", QStyle::SP_ArrowDown},
-        {"aWriteParamPui", "Записать параметры в ПУИ", QStyle::SP_ArrowUp},
-        {"aVivod", "Вывести из работы", QStyle::SP_MediaStop},
-    }};
-    auto* tools = addToolBar(QStringLiteral("ToolBar1"));
-    tools->setObjectName(QStringLiteral("ToolBar1"));
-    for (const TActionDef& d : defs) {
-        auto* a = new QAction(style()->standardIcon(d.icon), QString::fromUtf8(d.caption), this);
-        const QString name = QString::fromLatin1(d.name);
-        a->setObjectName(name);
-        if (name == QLatin1String("aCloseParam"))
-            connect(a, &QAction::triggered, this, &QWidget::hide);
-        else
-            connect(a, &QAction::triggered, this, [this, name] { emit actionRequested(name); });
-        tools->addAction(a);
-        actions_.push_back(a);
+    file("aFileLoadParam", "Загрузить параметры из ZIP файла", QStyle::SP_DialogOpenButton);
+    file("aFileSaveParam", "Сохранить параметры в ZIP файл", QStyle::SP_DialogSaveButton);
+    const TBlockDef& param = BLOCK(TBlockId::Param);
+    const TBlockDef& pui = BLOCK(TBlockId::ParamPui);
+    addBlockAction(QString::fromLatin1(param.readAction), QStringLiteral("Читать параметры конфигурации из БУ"),
+        QStyle::SP_ArrowDown, [this] { readBlock(TBlockId::Param); }, [this] { return linked(); });
+    addBlockAction(QString::fromLatin1(param.writeAction), QStringLiteral("Записать параметры конфигурации в БУ"),
+        QStyle::SP_ArrowUp, [this] { writePage(false); }, [this] { return ex_.canWrite(TBlockId::Param); });
+    addBlockAction(QString::fromLatin1(pui.readAction), QStringLiteral("Читать параметры из ПУИ"), QStyle::SP_ArrowDown,
+        [this] { readBlock(TBlockId::ParamPui); }, [this] { return linked(); });
+    addBlockAction(QString::fromLatin1(pui.writeAction), QStringLiteral("Записать параметры в ПУИ"), QStyle::SP_ArrowUp,
+        [this] { writePage(true); }, [this] { return ex_.canWrite(TBlockId::ParamPui); });
+    addBlockAction(QStringLiteral("aVivod"), QStringLiteral("Вывести из работы"), QStyle::SP_MediaStop,
+        [this] { ex_.aVivod(); }, [this] { return ex_.ENABLED(QStringLiteral("aVivod")); });
+}
+
+void Tparam_form::writePage(bool pui)
+{
+    QByteArray buf;
+    QString why;
+    const bool packed = pui ? READ_PARAM_PUI(buf, &why) : READ_PARAM(buf, &why);
+    if (!packed) {
+        setStatusText(0, why);
+        if (TPrompter* p = ex_.prompter())
+            p->error(why);
+        return;
     }
-    ProgressBar1 = new QProgressBar(tools);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setMaximumWidth(200);
-    progressAction_ = tools->addWidget(ProgressBar1);
-    progressAction_->setVisible(false);
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    for (const char* n : {"aFileLoadParam", "aFileSaveParam", "aCloseParam"})
-        file->addAction(action(QString::fromLatin1(n)));
-    QMenu* control = menuBar()->addMenu(QStringLiteral("Управление"));
-    for (const char* n : {"aReadParam", "aWriteParam", "aReadParamPui", "aWriteParamPui"})
-        control->addAction(action(QString::fromLatin1(n)));
-}
-
-QAction* Tparam_form::action(const QString& name) const
-{
-    for (QAction* a : actions_)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
-}
-
-void Tparam_form::updateActions(const std::function<bool(const QString&)>& enabled)
-{
-    for (QAction* a : actions_)
-        if (a->objectName() != QLatin1String("aCloseParam"))
-            a->setEnabled(enabled(a->objectName()));
+    writeBlock(pui ? TBlockId::ParamPui : TBlockId::Param, buf);
 }
 
 void Tparam_form::updatePageActions()
@@ -374,7 +345,8 @@ void Tparam_form::setCurrentPage(int page)
 void Tparam_form::PageControl1Change(int page)
 {
     updatePageActions();
-    emit actionRequested(page == 0 ? QStringLiteral("aReadParam") : QStringLiteral("aReadParamPui"));
+    if (linked() && !saveRunActive())
+        readBlock(page == 0 ? TBlockId::Param : TBlockId::ParamPui);
     emit pageChanged(page);
 }
 
@@ -504,57 +476,45 @@ bool Tparam_form::READ_PARAM_PUI(QByteArray& buf, QString* whyNot)
     return true;
 }
 
-void Tparam_form::refresh(const QString& reqId)
+QList<TBlockId> Tparam_form::openReads() const
 {
-    if (reqId == QLatin1String("rdParam"))
+    return {TBlockId::Param};
+}
+
+void Tparam_form::showStored()
+{
+    REFRESH_PARAM();
+    REFRESH_PARAM_PUI();
+    REFRESH_VER_REV();
+}
+
+void Tparam_form::recordChanged(TBlockId block, int slot)
+{
+    (void)slot;
+    switch (block) {
+    case TBlockId::Param:
         REFRESH_PARAM();
-    else if (reqId == QLatin1String("rdParamPui"))
+        break;
+    case TBlockId::ParamPui:
         REFRESH_PARAM_PUI();
-    else if (reqId == QLatin1String("rdContextPui"))
+        break;
+    case TBlockId::ContextPui:
         REFRESH_NARAB(image_.REVPUI.NARAB);
-    else if (reqId == QLatin1String("rdVerPui"))
+        break;
+    case TBlockId::VerPui:
         lblVerPui->setText(VER_PUI_TEXT(image_.REVPUI.VER));
-    else if (reqId == QLatin1String("rdRevPui"))
+        break;
+    case TBlockId::RevPui:
         lblRevPui->setText(REV_TEXT(image_.REVPUI.REV));
-}
-
-bool Tparam_form::pack(const QString& reqId, QByteArray& buf, QString* whyNot)
-{
-    if (reqId == QLatin1String("wrParam"))
-        return READ_PARAM(buf, whyNot);
-    if (reqId == QLatin1String("wrParamPui"))
-        return READ_PARAM_PUI(buf, whyNot);
-    return false;
-}
-
-void Tparam_form::setStatusText(int panel, const QString& text)
-{
-    if (panel >= 0 && size_t(panel) < statusPanels_.size())
-        statusPanels_[size_t(panel)]->setText(text);
-}
-
-QString Tparam_form::statusText(int panel) const
-{
-    return panel >= 0 && size_t(panel) < statusPanels_.size() ? statusPanels_[size_t(panel)]->text() : QString();
-}
-
-void Tparam_form::setProgress(int pos, int max)
-{
-    if (max > 0) {
-        ProgressBar1->setMaximum(max);
-        progressAction_->setVisible(true);
+        break;
+    default:
+        break;
     }
-    if (pos <= ProgressBar1->maximum())
-        ProgressBar1->setValue(pos);
 }
 
-bool Tparam_form::progressShown() const
+void Tparam_form::packShown()
 {
-    return progressAction_->isVisible();
-}
-
-void Tparam_form::hideProgress()
-{
-    ProgressBar1->setValue(0);
-    progressAction_->setVisible(false);
+    QByteArray buf;
+    READ_PARAM(buf, nullptr);
+    READ_PARAM_PUI(buf, nullptr);
 }

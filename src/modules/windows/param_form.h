@@ -2,13 +2,11 @@
 // The configuration window "КОНФИГУРАЦИЯ": the control unit's configuration
 // block on the first page, the front panel's settings block, version and
 // operating hours on the second, and a picture of the rack's rear panel. It
-// never talks to the terminal: the exchange controller calls refresh() after
-// a read and pack() before a write; the rules of both live in
-// modules/param_config.h. The window asks for reads and writes by naming the
-// main window's action (actionRequested), which the program connects.
-#include "exchange/forms.h"
+// shows the records the controller announces and packs its controls for a
+// write; the rules of both live in modules/param_config.h. The file commands
+// on its tool bar are the main window's (actionRequested).
+#include "exchange/windows/block_form.h"
 #include "modules/param_config.h"
-#include <QMainWindow>
 #include <array>
 #include <functional>
 #include <vector>
@@ -25,23 +23,19 @@ class QWidget;
 class TDeviceImage;
 class TListing;
 
-class Tparam_form : public QMainWindow, public TModuleWindow {
+class Tparam_form : public TBlockForm {
     Q_OBJECT
 public:
-    // The device image holds the blocks shown; the listing receives the rows
-    // while a save is going on.
-    Tparam_form(TDeviceImage& image, TListing& listing, QWidget* parent = nullptr);
+    // The controller's image holds the blocks shown; the listing receives the
+    // rows while a save is going on.
+    Tparam_form(TExchange& ex, TListing& listing, QWidget* parent = nullptr);
 
-    // --- TModuleWindow ---
-    TFormId formId() const override { return TFormId::param; }
-    bool isShown() const override { return isVisible(); }
-    // "rdParam", "rdParamPui", "rdContextPui", "rdVerPui", "rdRevPui".
-    void refresh(const QString& reqId) override;
-    // "wrParam", "wrParamPui"; refuses a value that does not fit its field.
-    bool pack(const QString& reqId, QByteArray& buf, QString* whyNot) override;
-    void setStatusText(int panel, const QString& text) override;
-    void setProgress(int pos, int max) override;
-    void hideProgress() override;
+    // --- The frame ---
+    QList<TBlockId> openReads() const override;
+    void showStored() override;
+    void recordChanged(TBlockId block, int slot) override;
+    // Puts what both pages show into the image (a save without a terminal).
+    void packShown();
 
     // --- Operations named as the exchange and the archive call them ---
     void REFRESH_PARAM();
@@ -56,21 +50,15 @@ public:
     // What the controls show now.
     TParamControls paramControls() const;
     TParamPuiControls paramPuiControls() const;
-    QString statusText(int panel) const;
-    bool progressShown() const;
 
-    // The tool bar's and menus' actions by name ("aReadParam", "aWriteParam",
-    // "aReadParamPui", "aWriteParamPui", "aFileLoadParam", "aFileSaveParam",
-    // "aVivod", "aCloseParam"); nullptr for another name.
-    QAction* action(const QString& name) const;
-    // Enables each action by the main window's rule (called as the main
-    // window refreshes its own actions).
-    void updateActions(const std::function<bool(const QString&)>& enabled);
+    // The tool bar's and menus' actions are found by name with action():
+    // "aReadParam", "aWriteParam", "aReadParamPui", "aWriteParamPui",
+    // "aFileLoadParam", "aFileSaveParam", "aVivod", "aCloseParam".
     int currentPage() const;
     void setCurrentPage(int page);
 
 signals:
-    // An action was triggered; also a page switch asks for the page's read.
+    // A file command of the tool bar ("aFileLoadParam", "aFileSaveParam").
     void actionRequested(const QString& name);
     // The user changed the module type of slot 0…7; SETFORMULAR already holds it.
     void slotTypeChanged(int slot);
@@ -83,6 +71,7 @@ private:
     QWidget* buildConfigPage();
     QWidget* buildPuiPage();
     void buildActions();
+    void writePage(bool pui);
     void showParamControls(const TParamControls& c);
     void showParamPuiControls(const TParamPuiControls& c);
     void cbSlot0_tipChange(int tag);
@@ -109,8 +98,4 @@ private:
     QLabel* lblVerPui = nullptr;
     QLabel* lblNarab = nullptr;
     QLabel* lblRevPui = nullptr;
-    std::array<QLabel*, 2> statusPanels_{};
-    QProgressBar* ProgressBar1 = nullptr;
-    QAction* progressAction_ = nullptr; // the bar's place on the tool bar
-    std::vector<QAction*> actions_;
 };

@@ -96,8 +96,7 @@ TEST_F(EventForm, LayoutAndActions)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("События"));
     EXPECT_EQ(form.size(), QSize(1280, 511));
-    EXPECT_EQ(form.formId(), TFormId::event);
-    EXPECT_EQ(sys.exchange.window(TFormId::event), &form);
+    EXPECT_TRUE(sys.exchange.pumpEvents);
     const std::pair<const char*, const char*> actions[] = {{"aCloseEvent", "Закрыть окно"},
         {"aFileLoadEvent", "Загрузить события из файла"}, {"aReadEventAll", "Сохранить события в файл"},
         {"aResetEvent", "Очистить события"}};
@@ -234,7 +233,6 @@ TEST_F(EventForm, HooksAreRemovedWithTheWindow)
     }
     EXPECT_FALSE(bool(sys.exchange.saveEvents));
     EXPECT_FALSE(bool(sys.exchange.refreshEventList));
-    EXPECT_EQ(sys.exchange.window(TFormId::event), &form);
 }
 
 TEST_F(EventForm, AllEventsChoiceRereadsTheJournalOnlyWhenConnected)
@@ -249,13 +247,13 @@ TEST_F(EventForm, AllEventsChoiceRereadsTheJournalOnlyWhenConnected)
         SCOPED_TRACE(testing::Message() << "linked " << c.linked << " item " << c.item);
         sys.events.CLEAR();
         fillStore();
-        sys.image.TAILEVENT = 0;
-        sys.image.LINKED = c.linked;
+        sys.exchange.state().TAILEVENT = 0;
+        sys.exchange.setLinked(c.linked);
         form.REFRESH_EVENT(false);
         form.bufChoice->button(c.item)->click();
         EXPECT_EQ(sys.events.COUNT_EVENT() == 0, c.emptied);
         EXPECT_EQ(form.model().rowCount() == 0, c.emptied);
-        EXPECT_EQ(sys.image.TAILEVENT, c.emptied ? 1 : 0);
+        EXPECT_EQ(sys.exchange.state().TAILEVENT, c.emptied ? 1 : 0);
     }
-    sys.image.LINKED = false;
+    sys.exchange.setLinked(false);
 }

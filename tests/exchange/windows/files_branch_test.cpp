@@ -151,16 +151,15 @@ TEST_F(FilesBranch, SavingThroughTheActionAndTheControllerHook)
 TEST_F(FilesBranch, LoadingAnArchiveFromTheTreeRestoresTheImage)
 {
     sys->image.PARAM_.TRESTART = 42;
-    sys->image.COUNT_RD = 300;
+    sys->image.ROUTER.COUNT = 300;
     ASSERT_TRUE(branch->aFileSaveParam());
     sys->image.PARAM_.TRESTART = 0;
-    sys->image.COUNT_RD = 0;
-    sys->image.COUNT_WR_ROUTER = 0;
+    sys->image.ROUTER.COUNT = 0;
 
     ASSERT_TRUE(select("Params_1234_2026_12_13__22_50_00.zip"));
     menuAction("pmTreeLoadFile")->trigger();
     EXPECT_EQ(sys->image.PARAM_.TRESTART, 42);
-    EXPECT_EQ(sys->image.COUNT_WR_ROUTER, 300);
+    EXPECT_EQ(sys->image.ROUTER.COUNT, 300);
     EXPECT_TRUE(sys->image.FLAG_LOAD_PARAM);
     EXPECT_FALSE(sys->image.FLAG_MOUSE_DROP);
     EXPECT_TRUE(prompter.infos.last().startsWith("Окончена загрузка файла"));

@@ -2,6 +2,7 @@
 #include "exchange/system.h"
 #include "exchange/windows/log_view.h"
 #include "exchange/windows/main_form.h"
+#include "exchange/windows/block_form.h"
 #include "exchange/windows/status_panel.h"
 #include "link/link_mb.h"
 #include "model/format.h"
@@ -255,7 +256,7 @@ TEST_F(MainForm, StatusPanelShowsTheContext)
     // Within the second after a click the polled context leaves the buttons alone.
     QToolButton* kd = panel.services[PANEL_KD].button;
     kd->click(); // down: into work
-    EXPECT_EQ(image().MODE_BTN, 5);
+    EXPECT_EQ(sys->exchange.state().MODE_BTN, 5);
     EXPECT_TRUE(panel.timer1().isActive());
     form->refreshContext();
     EXPECT_TRUE(kd->isChecked());
@@ -273,17 +274,12 @@ TEST_F(MainForm, StatusPanelShowsTheContext)
     EXPECT_EQ(panel.lbl_Str[0]->text(), QStringLiteral("ПРИВЕТ              "));
 }
 
-// A module window that records what it was asked to show.
-class FakeWindow : public QWidget, public TModuleWindow {
+// A block window that records what it was asked to show.
+class FakeWindow : public TBlockForm {
 public:
-    explicit FakeWindow(TFormId id) : id_(id) { }
-    TFormId formId() const override { return id_; }
-    bool isShown() const override { return isVisible(); }
-    void refresh(const QString& reqId) override { refreshed << reqId; }
-    QStringList refreshed;
-
-private:
-    TFormId id_;
+    FakeWindow(TExchange& ex, TFormId id) : TBlockForm(ex, id, QString(), QStringLiteral("aCloseFake")) { }
+    void showStored() override { ++stored; }
+    int stored = 0;
 };
 
 void clickNode(QTreeWidget* tree, QTreeWidgetItem* item)
@@ -298,11 +294,9 @@ void clickNode(QTreeWidget* tree, QTreeWidgetItem* item)
 
 TEST_F(MainForm, TreeNodesOpenTheirWindows)
 {
-    FakeWindow indik(TFormId::indik), in(TFormId::in);
-    for (FakeWindow* w : {&indik, &in}) {
-        sys->exchange.registerWindow(w);
+    FakeWindow indik(sys->exchange, TFormId::indik), in(sys->exchange, TFormId::in);
+    for (FakeWindow* w : {&indik, &in})
         form->setModuleWindow(w->formId(), w);
-    }
     image().GETFORMULARS[2].TIP = I_VH;
     image().PARAM_.SETFORMULAR[2].TIP = I_VH;
     form->REFRESH_FORMULARS();
@@ -312,36 +306,34 @@ TEST_F(MainForm, TreeNodesOpenTheirWindows)
     // Not linked: the indication window opens and redraws from what is stored.
     clickNode(tree, form->treeNode(QStringLiteral("ИНДИКАЦИЯ")));
     EXPECT_TRUE(indik.isVisible());
-    EXPECT_EQ(indik.refreshed, (QStringList{"rdRouter", "rdIndik", "rdContextPrm", "rdContextPrd"}));
+    EXPECT_EQ(indik.stored, 1);
     // Clicking the node that is already selected opens the window again.
     indik.hide();
     clickNode(tree, form->treeNode(QStringLiteral("ИНДИКАЦИЯ")));
     EXPECT_TRUE(indik.isVisible());
-    EXPECT_EQ(indik.refreshed.size(), 8);
+    EXPECT_EQ(indik.stored, 2);
 
-    // An interface node sets the current slot and names the block window.
+    // An interface node opens the block window on its slot and names it.
     clickNode(tree, form->treeNode(QStringLiteral("ВХ3")));
     EXPECT_TRUE(in.isVisible());
     EXPECT_EQ(in.windowTitle(), QStringLiteral("ВХ3"));
-    EXPECT_EQ(image().CUR_SLOT, 2);
+    EXPECT_EQ(in.slot(), 2);
 
-    // While a read-all runs neither the tree nor the slot row touch the slot or the window.
+    // While a read-all runs neither the tree nor the slot row open a block window.
     in.hide();
-    image().CUR_SLOT = 6;
-    image().STAGE_REQ = 24;
+    in.setSlot(6);
+    sys->exchange.setStage(24);
     clickNode(tree, form->treeNode(QStringLiteral("ВХ3")));
     form->pan_slot[2]->click();
     EXPECT_FALSE(in.isVisible());
-    EXPECT_EQ(image().CUR_SLOT, 6);
-    image().STAGE_REQ = 0;
+    EXPECT_EQ(in.slot(), 6);
+    sys->exchange.setStage(0);
     form->pan_slot[2]->click();
     EXPECT_TRUE(in.isVisible());
-    EXPECT_EQ(image().CUR_SLOT, 2);
+    EXPECT_EQ(in.slot(), 2);
 
-    for (FakeWindow* w : {&indik, &in}) {
+    for (FakeWindow* w : {&indik, &in})
         form->setModuleWindow(w->formId(), nullptr);
-        sys->exchange.unregisterWindow(w);
-    }
 }
 
 TEST_F(MainForm, SavePromptTimerLocksTheMenu)
@@ -385,7 +377,7 @@ protected:
     TVrxLed* ledLink() { return form->status->led_link; }
     bool showsTheTerminal()
     {
-        if (ledLink()->state() != GREEN_LED || !image().LINKED)
+        if (ledLink()->state() != GREEN_LED || !sys->exchange.state().LINKED)
             return false;
         for (int i = 0; i < 8; ++i)
             if (form->pan_slot[size_t(i)]->text() != SLOT_NAME(sim->slot(i), i))
@@ -410,7 +402,7 @@ TEST_F(MainFormOnline, ShowsTheTerminalLosesItAndFindsItAgain)
 
     // The terminal goes away: the link lamp turns red and the link is lost.
     server.reset();
-    ASSERT_TRUE(pumpUntil([&] { return ledLink()->state() == RED_LED && !image().LINKED; }));
+    ASSERT_TRUE(pumpUntil([&] { return ledLink()->state() == RED_LED && !sys->exchange.state().LINKED; }));
     // What was shown stays on screen.
     EXPECT_EQ(form->status->lblDataTime->text(), QStringLiteral("14 : 05 : 09     3 марта 2005г"));
 
@@ -433,7 +425,7 @@ TEST_F(MainFormOnline, TransmitterButtonPutsTheTransmitterIntoWork)
     EXPECT_TRUE(prd->isChecked());
     EXPECT_EQ(prd->text(), QStringLiteral("ON"));
     EXPECT_TRUE(form->status->timer1().isActive());
-    EXPECT_EQ(image().MODE_BTN, 2);
+    EXPECT_EQ(sys->exchange.state().MODE_BTN, 2);
     // "wrSetWork" goes out with the transmitter's mask 2: FE 0D 02.
     auto sent = [&] {
         const QStringList& log = sys->exchange.link().GETSTRLIST();

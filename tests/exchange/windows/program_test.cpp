@@ -145,6 +145,15 @@ const TStoredBlock STORED_BLOCKS[] = {
     {"Param_um", 16, 0, 7},
     {"Param_vch2", 17, 0, 7},
 };
+// The rack or module slot whose copy holds a block of that station.
+int slotOf(const TStoredBlock& b)
+{
+    if (b.station >= 32)
+        return b.station - 32;
+    if (b.station >= 16 && b.station < 21)
+        return b.station - 16;
+    return 0;
+}
 std::string sent(const TSimTerminal& sim, const TStoredBlock& b)
 {
     return sim.block(b.station, b.block).left(b.read).toHex(' ').toStdString();
@@ -210,7 +219,7 @@ protected:
             .join(QLatin1Char(' '))
             .toStdString();
     }
-    bool linked() { return image().LINKED && main().status->led_link->state() == GREEN_LED; }
+    bool linked() { return sys->exchange.state().LINKED && main().status->led_link->state() == GREEN_LED; }
 
     // The first context starts the second after which the program asks for
     // the serial number and whether to save everything. The answers are
@@ -220,7 +229,7 @@ protected:
     {
         prompter.texts.push_back(QStringLiteral("1234"));
         prompter.okCancel.push_back(saveEverything);
-        ASSERT_TRUE(pumpUntil([&] { return main().Timer2.isActive() || image().FLAG_CANCELED_SAVE_ALL; }));
+        ASSERT_TRUE(pumpUntil([&] { return main().Timer2.isActive() || sys->exchange.state().FLAG_CANCELED_SAVE_ALL; }));
         if (main().Timer2.isActive()) {
             main().Timer2.stop();
             main().ONTIMER2();
@@ -239,9 +248,9 @@ protected:
         TRun r;
         r.ended = pumpUntil(
             [&] {
-                r.lastStage = std::max(r.lastStage, image().STAGE_REQ);
+                r.lastStage = std::max(r.lastStage, sys->exchange.state().STAGE_REQ);
                 r.busy = r.busy || QApplication::overrideCursor() != nullptr;
-                return image().STAGE_REQ == ST_NONE;
+                return sys->exchange.state().STAGE_REQ == ST_NONE;
             },
             boundMs);
         return r;
@@ -252,7 +261,7 @@ protected:
         QAction* a = main().action(QStringLiteral("aReadAll"));
         ASSERT_TRUE(a->isEnabled());
         a->trigger();
-        ASSERT_NE(image().STAGE_REQ, ST_NONE);
+        ASSERT_NE(sys->exchange.state().STAGE_REQ, ST_NONE);
     }
 
     // A run whose terminal falls silent at a stage; `keepsFolder`: the stop
@@ -294,9 +303,9 @@ TEST_F(ProgramOnSimulator, SaveEverythingFromTheStartPromptArchivesTheWholeTermi
         (QStringList{"Пользователь  | Введите серийный номер",
             "Cерийный номер : 1234 | Сохранить параметры и события в ZIP файл?"}));
     // The next empty queue starts the run.
-    ASSERT_TRUE(pumpUntil([&] { return image().STAGE_REQ != ST_NONE; }));
+    ASSERT_TRUE(pumpUntil([&] { return sys->exchange.state().STAGE_REQ != ST_NONE; }));
     const TRun run = pumpRun();
-    ASSERT_TRUE(run.ended) << "stuck at stage " << image().STAGE_REQ;
+    ASSERT_TRUE(run.ended) << "stuck at stage " << sys->exchange.state().STAGE_REQ;
     EXPECT_GE(run.lastStage, ST_EV_1); // through the journal
     EXPECT_TRUE(run.busy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -331,13 +340,14 @@ TEST_F(ProgramOnSimulator, AnArchiveLoadedFromTheTreeRestoresTheBlocksAndTheJour
     ASSERT_NO_FATAL_FAILURE(answerStartPrompt(false));
     ASSERT_TRUE(pumpUntil([&] { return linked(); }));
     ASSERT_NO_FATAL_FAILURE(startSaveEverything());
-    ASSERT_TRUE(pumpRun().ended) << "stuck at stage " << image().STAGE_REQ;
+    ASSERT_TRUE(pumpRun().ended) << "stuck at stage " << sys->exchange.state().STAGE_REQ;
     const QString archive = folderName(wallNow) + QStringLiteral(".zip");
     ASSERT_EQ(filesEntries(), archive.toStdString());
 
     // Forget what was read: blocks zeroed, journal emptied.
     for (const TStoredBlock& b : STORED_BLOCKS)
-        ASSERT_TRUE(image().setBlockBytes(b.key, QByteArray(qsizetype(TDeviceImage::blockSize(b.key)), '\0')));
+        ASSERT_TRUE(
+            image().setBlockBytes(b.key, QByteArray(qsizetype(TDeviceImage::blockSize(b.key)), '\0'), slotOf(b)));
     Tparam_form& param = program->paramForm();
     param.REFRESH_PARAM();
     auto slotsShown = [&] {
@@ -367,7 +377,7 @@ TEST_F(ProgramOnSimulator, AnArchiveLoadedFromTheTreeRestoresTheBlocksAndTheJour
     EXPECT_TRUE(prompter.infos.last().startsWith(QStringLiteral("Окончена загрузка файла\n") + archive))
         << prompter.infos.last().toStdString();
     for (const TStoredBlock& b : STORED_BLOCKS)
-        EXPECT_EQ(kept(image().blockBytes(b.key), b), sent(*sim, b)) << b.key;
+        EXPECT_EQ(kept(image().blockBytes(b.key, slotOf(b)), b), sent(*sim, b)) << b.key;
     EXPECT_EQ(slotsShown(), RACK_SHOWN);
     EXPECT_EQ(main().StatusBar1[1]->text(), QStringLiteral("Загружены все файлы"));
     EXPECT_EQ(main().lblProgress->text(), QStringLiteral("100%"));
@@ -387,12 +397,12 @@ void ProgramOnSimulator::silenceMidRunThenRecover(const std::function<bool(int s
     ASSERT_TRUE(pumpUntil([&] { return linked(); }));
     const QDateTime firstRun = wallNow;
     ASSERT_NO_FATAL_FAILURE(startSaveEverything());
-    ASSERT_TRUE(pumpUntil([&] { return silenceAt(image().STAGE_REQ); }));
-    const int stage = image().STAGE_REQ;
+    ASSERT_TRUE(pumpUntil([&] { return silenceAt(sys->exchange.state().STAGE_REQ); }));
+    const int stage = sys->exchange.state().STAGE_REQ;
     sim->setFaults({.SILENCE_EVERY = 1});
 
     const TRun stopped = pumpRun();
-    ASSERT_TRUE(stopped.ended) << "still waiting at stage " << image().STAGE_REQ;
+    ASSERT_TRUE(stopped.ended) << "still waiting at stage " << sys->exchange.state().STAGE_REQ;
     // The stage waiting for the first unanswered request is the last one seen.
     EXPECT_EQ(
         main().StatusBar1[1]->text(), QStringLiteral("Чтение прервано: ") + sys->exchange.stageText(stopped.lastStage))
@@ -411,7 +421,7 @@ void ProgramOnSimulator::silenceMidRunThenRecover(const std::function<bool(int s
     ASSERT_TRUE(pumpUntil([&] { return linked(); }));
     wallNow = wallNow.addSecs(60);
     ASSERT_NO_FATAL_FAILURE(startSaveEverything());
-    ASSERT_TRUE(pumpRun().ended) << "stuck at stage " << image().STAGE_REQ;
+    ASSERT_TRUE(pumpRun().ended) << "stuck at stage " << sys->exchange.state().STAGE_REQ;
     EXPECT_EQ(main().lblProgress->text(), QStringLiteral("100%"));
     if (keepsFolder)
         ASSERT_TRUE(DELETEDIRWITHFILES(files + kept)); // the inspection is over

@@ -10,18 +10,11 @@
 TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
 {
     ExchangeRig rig;
-    Tparam_form form(rig.img(), rig.sys->listing);
-    rig.ex().registerWindow(&form);
-    QObject::connect(&form, &Tparam_form::actionRequested, [&rig](const QString& a) {
-        if (a == QLatin1String("aWriteParam"))
-            rig.ex().aWriteParam();
-        else if (a == QLatin1String("aReadParam"))
-            rig.ex().aReadParam();
-    });
+    Tparam_form form(rig.ex(), rig.sys->listing);
     ASSERT_TRUE(rig.linked());
     rig.sys->access.setPassed(); // the write takes the terminal out of work without a question
     // The first context of a connection reads the configuration.
-    ASSERT_TRUE(rig.runUntil([&] { return rig.img().FLAG_READ_PARAM; }));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
     EXPECT_EQ(form.statusText(1), "Прочитаны параметры БУ");
     const QByteArray before = rig.sim.block(STATION_BU, SUPERVIZOR);
 
@@ -30,6 +23,10 @@ TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
     slot5->setCurrentIndex(slot5->findText("ЦК SDH"));
     EXPECT_EQ(rig.img().PARAM_.SETFORMULAR[4].TIP, I_SDH);
 
+    // The configuration is written with the terminal out of work.
+    EXPECT_FALSE(form.action("aWriteParam")->isEnabled());
+    form.action("aVivod")->trigger();
+    ASSERT_TRUE(rig.runUntil([&] { return form.action("aWriteParam")->isEnabled(); }));
     form.action("aWriteParam")->trigger();
     ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == "Записаны параметры БУ"; }));
     ASSERT_FALSE(rig.sentWith("wrSetIdle").empty()) << "taken out of work first";

@@ -1,3 +1,4 @@
+#include "exchange/system.h"
 #include "model/device_image.h"
 #include "model/format.h"
 #include "model/listing.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -37,7 +39,7 @@ const QByteArray READ_BLOCK = block({
 
 class ParamForm : public ::testing::Test {
 protected:
-    ParamForm() : form(image, listing)
+    ParamForm()
     {
         setFormatLocale(QLocale(QLocale::Russian, QLocale::Russia));
         image.CONTEXT.VERSION = 20;
@@ -55,9 +57,11 @@ protected:
         return w;
     }
 
-    TDeviceImage image;
-    TListing listing;
-    Tparam_form form;
+    QTemporaryDir home;
+    TSystem sys{home.path()};
+    TDeviceImage& image = sys.image;
+    TListing& listing = sys.listing;
+    Tparam_form form{sys.exchange, listing};
     std::vector<int> slotsChanged;
     QStringList requested;
 };
@@ -66,7 +70,7 @@ protected:
 
 TEST_F(ParamForm, RefreshShowsTheBlockWithoutRunningEditHandlers)
 {
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     EXPECT_EQ(child<QComboBox>("cbPrm_main")->currentText(), "код 5");
     EXPECT_EQ(child<QComboBox>("cbPrm_reserv")->currentText(), "ОК2");
     EXPECT_EQ(child<QComboBox>("cbPrd_trans")->currentText(), "ЦС");
@@ -84,14 +88,14 @@ TEST_F(ParamForm, RefreshShowsTheBlockWithoutRunningEditHandlers)
 
     // Synchronisation off hides the command number.
     image.PARAM_.SYNHROTIMECFG = 0x41;
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     EXPECT_EQ(form.paramControls().synhr, TSynhr::off);
     EXPECT_FALSE(child<QLineEdit>("edNumCmdSinhroTime")->isVisibleTo(&form));
 }
 
 TEST_F(ParamForm, SlotTypeChangeUpdatesTheImageAtOnce)
 {
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     child<QComboBox>("cbSlot4_tip")->setCurrentIndex(2); // "ЦК SDH"
     EXPECT_EQ(image.PARAM_.SETFORMULAR[4].TIP, I_SDH);
     child<QComboBox>("cbSlot7_tip")->setCurrentIndex(0);
@@ -101,10 +105,10 @@ TEST_F(ParamForm, SlotTypeChangeUpdatesTheImageAtOnce)
 
 TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
 {
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     QByteArray buf;
     QString why;
-    ASSERT_TRUE(form.pack("wrParam", buf, &why)) << why.toStdString();
+    ASSERT_TRUE(form.READ_PARAM(buf, &why)) << why.toStdString();
     // CH_ADD of the receiver and CH_RESERV of the communication service are written as 0.
     EXPECT_EQ(buf.toHex(' '),
         block({10, 0, 5, 3, 0, 1, 0, 1, 0, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9, 1, 0, 16, 0, 0, 0, 0, 0, 6, 0, 0, 0,
@@ -120,7 +124,7 @@ TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
         if (rb->text().startsWith("Ведомый"))
             rb->setChecked(true);
     child<QLineEdit>("edNumCmdSinhroTime")->setText("7");
-    ASSERT_TRUE(form.pack("wrParam", buf, &why)) << why.toStdString();
+    ASSERT_TRUE(form.READ_PARAM(buf, &why)) << why.toStdString();
     const QByteArray expected = block({25, 1, 9, 3, 0, 1, 0, 1, 3, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9, 1, 0, 16, 0,
         200, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, 6});
     EXPECT_EQ(buf.toHex(' '), expected.toHex(' '));
@@ -131,33 +135,32 @@ TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
 
 TEST_F(ParamForm, PackRefusesAValueThatDoesNotFit)
 {
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     const TParam before = image.PARAM_;
     child<QLineEdit>("edTrestart")->setText("300");
     QByteArray buf;
     QString why;
-    EXPECT_FALSE(form.pack("wrParam", buf, &why));
+    EXPECT_FALSE(form.READ_PARAM(buf, &why));
     EXPECT_EQ(why, "Значение поля «Время перезапуска, сек.» вне диапазона 0…255");
     EXPECT_TRUE(buf.isEmpty());
     EXPECT_EQ(image.PARAM_, before);
 
     child<QLineEdit>("edNum_for_LN")->setText("300");
-    EXPECT_FALSE(form.pack("wrParamPui", buf, &why));
+    EXPECT_FALSE(form.READ_PARAM_PUI(buf, &why));
     EXPECT_EQ(why, "Значение поля «Адрес в локальной сети» вне диапазона 0…255");
-    EXPECT_FALSE(form.pack("wrParamVh", buf, &why)) << "not this window's block";
 }
 
 TEST_F(ParamForm, FrontPanelBlockAndLabels)
 {
     const uint8_t pui[17] = {7, 1, 2, 3, 2, 1, 3, 1, 1, 2, 0, 4, 8, 6, 1, 0, 0};
     image.PARAMPUI.load(pui);
-    form.refresh("rdParamPui");
+    form.recordChanged(TBlockId::ParamPui, -1);
     EXPECT_EQ(child<QLineEdit>("edNum_for_LN")->text(), "7");
     EXPECT_EQ(child<QComboBox>("cbCntAdrASDU")->currentText(), "2");
     EXPECT_EQ(child<QComboBox>("cbKorr3strPA")->currentText(), "+32");
     EXPECT_EQ(child<QComboBox>("CbTipTimeTSK1")->currentText(), "CP56");
     QByteArray buf;
-    ASSERT_TRUE(form.pack("wrParamPui", buf, nullptr));
+    ASSERT_TRUE(form.READ_PARAM_PUI(buf, nullptr));
     QByteArray expected(reinterpret_cast<const char*>(pui), 17);
     SET_KSUM(17, reinterpret_cast<uint8_t*>(expected.data()));
     EXPECT_EQ(buf.toHex(' '), expected.toHex(' '));
@@ -173,7 +176,7 @@ TEST_F(ParamForm, FrontPanelBlockAndLabels)
     EXPECT_EQ(child<QLabel>("lblRevPui")->text(), "рев. 2,1 от 03/04/2015");
     EXPECT_EQ(versions, 1);
     image.REVPUI.NARAB = {48, 0, 0, 0};
-    form.refresh("rdContextPui");
+    form.recordChanged(TBlockId::ContextPui, -1);
     EXPECT_EQ(child<QLabel>("lblNarab")->text(), "Наработка = 2  дней, 0 часов");
 }
 
@@ -185,24 +188,35 @@ TEST_F(ParamForm, PageSwitchAsksForThePagesRead)
     EXPECT_TRUE(form.action("aReadParam")->isVisible());
     EXPECT_FALSE(form.action("aReadParamPui")->isVisible());
     form.setCurrentPage(1);
+    EXPECT_TRUE(form.action("aReadParamPui")->isVisible());
+    EXPECT_FALSE(form.action("aReadParam")->isVisible());
     form.setCurrentPage(0);
-    EXPECT_EQ(requested, QStringList({"aReadParamPui", "aReadParam"}));
     EXPECT_EQ(pages, (std::vector<int>{1, 0}));
 
-    form.action("aWriteParam")->trigger();
-    EXPECT_EQ(requested.last(), "aWriteParam");
-    form.updateActions([](const QString& name) { return name != "aWriteParam"; });
+    // Reads need the terminal; writes also need it taken out of work.
+    EXPECT_FALSE(form.action("aReadParam")->isEnabled());
     EXPECT_FALSE(form.action("aWriteParam")->isEnabled());
+    sys.exchange.setLinked(true);
     EXPECT_TRUE(form.action("aReadParam")->isEnabled());
+    EXPECT_FALSE(form.action("aWriteParam")->isEnabled());
+    image.CONTEXT.MODE.SUPER = MODE_VIVEDEN;
+    emit sys.exchange.recordChanged(TBlockId::Context, -1);
+    EXPECT_TRUE(form.action("aWriteParam")->isEnabled());
+    sys.exchange.setLinked(false);
+    EXPECT_FALSE(form.action("aWriteParam")->isEnabled());
+
+    // The file commands are the main window's.
+    form.action("aFileSaveParam")->trigger();
+    EXPECT_EQ(requested, QStringList{"aFileSaveParam"});
 }
 
 TEST_F(ParamForm, ShowingDuringASaveListsTheConfiguration)
 {
-    form.refresh("rdParam");
+    form.recordChanged(TBlockId::Param, -1);
     EXPECT_TRUE(listing.TXTLIST().isEmpty());
     image.FLAG_SAVE_PARAM = true;
-    form.refresh("rdParam");
-    form.refresh("rdParamPui");
+    form.recordChanged(TBlockId::Param, -1);
+    form.recordChanged(TBlockId::ParamPui, -1);
     ASSERT_GT(listing.TXTLIST().size(), 20);
     EXPECT_EQ(listing.TXTLIST()[3], "1)  ;Слот № 1;ВЫХ;в.0.0;;");
     EXPECT_EQ(listing.TXTLIST()[14], "1)  ;Основной канал приема;код 5;;;");

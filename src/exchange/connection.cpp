@@ -1,0 +1,342 @@
+#include "exchange/connection.h"
+
+#include "exchange/exchange.h"
+#include "exchange/readall.h"
+#include "link/rs232port.h"
+
+#include <QDir>
+#include <QSettings>
+#include <exception>
+
+namespace {
+
+const QString TXT_CONNECT = QStringLiteral("Подключить");
+const QString TXT_DISCONNECT = QStringLiteral("Отключить");
+const QString TXT_NO_PORTS = QStringLiteral("Отсутствуют COM порты в списке портов!");
+
+constexpr int POLLING_MS = 30;
+
+} // namespace
+
+TConnection::TConnection(TExchange& ex) : ex_(ex)
+{
+    wirePorts();
+}
+
+TConnection::~TConnection()
+{
+    TLink_mb& link = ex_.link();
+    if (savedTcp_) {
+        link.TCPADDR = savedTcp_->first;
+        link.TCPPORT = savedTcp_->second;
+    }
+    link.OnReadingProcess = {};
+    if (TRS232Port* port = link.COMPORT()) {
+        port->OnSystemFault = {};
+        port->OnAfterClose = {};
+    }
+    if (TSerialTransport* serial = link.SERIALPORT())
+        serial->OnStatus = {};
+}
+
+void TConnection::wirePorts()
+{
+    TLink_mb& link = ex_.link();
+    link.OnReadingProcess = [this](uint32_t count, const QByteArray&) {
+        if (async_ && !ethernet_)
+            READINGPROCESS(count);
+    };
+    if (TRS232Port* port = link.COMPORT()) {
+        port->OnSystemFault = [this](char id, const QString& func, int code, bool warning) {
+            COM_PORTSYSTEMFAULT(id, func, code, warning);
+        };
+        port->OnAfterClose = [this](bool noError) { PORTCLOSED(noError); };
+    }
+    if (TSerialTransport* serial = link.SERIALPORT())
+        serial->OnStatus = [this](TSerialStatus reason, const QString& value) { ONSTATUS_(reason, value); };
+}
+
+// ---------------------------------------------------------------- config.ini
+
+void TConnection::OPEN_INI()
+{
+    QSettings ini(QDir(ex_.homeDir()).filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("main_form"));
+    async_ = ini.value(QStringLiteral("asinc_mode"), false).toBool();
+    extView_ = ini.value(QStringLiteral("ext_view"), false).toBool();
+    sdevice_ = ini.value(QStringLiteral("com_port"), portName_).toString();
+    ethernet_ = false;
+}
+
+void TConnection::CLOSE_INI()
+{
+    QSettings ini(QDir(ex_.homeDir()).filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("main_form"));
+    // Written as 1/0, the way the file has always held its flags.
+    ini.setValue(QStringLiteral("asinc_mode"), async_ ? 1 : 0);
+    ini.setValue(QStringLiteral("ext_view"), extView_ ? 1 : 0);
+    ini.setValue(QStringLiteral("com_port"), sdevice_);
+}
+
+void TConnection::setPortName(const QString& name)
+{
+    portName_ = name;
+    sdevice_ = name;
+    ex_.link().PORTNAME = name;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TConnection::START(const TLinkChoice& choice)
+{
+    TLink_mb& link = ex_.link();
+    // The port combo shows the port of "serial.ini" ("ttyUSB0" from "/dev/ttyUSB0").
+    if (ports_.isEmpty()) {
+        portName_.clear();
+    } else {
+        const qsizetype tty = link.PORTNAME.indexOf(QLatin1String("tty"));
+        portName_ = tty >= 0 ? link.PORTNAME.mid(tty) : link.PORTNAME;
+    }
+    OPEN_INI();
+    if (!sdevice_.isEmpty())
+        portName_ = sdevice_;
+
+    // The command line decides for this run only; "config.ini" and
+    // "serial.ini" keep what the user chose before.
+    switch (choice.kind) {
+    case TLinkChoice::Kind::Tcp:
+        savedTcp_ = std::make_pair(link.TCPADDR, link.TCPPORT);
+        link.TCPADDR = choice.host;
+        link.TCPPORT = choice.port;
+        ethernet_ = true;
+        break;
+    case TLinkChoice::Kind::Port:
+        portName_ = choice.device;
+        break;
+    case TLinkChoice::Kind::Config:
+        break;
+    }
+
+    applyMode();
+    openLink(); // once, on the chosen port
+    link.SETTIMERPOLLING(POLLING_MS);
+    link.SET_LINK(true);
+    ex_.aRead();
+    if (TMainView* v = ex_.view()) {
+        v->hideProgress();
+        v->setProgressLabel(QString());
+    }
+}
+
+// ---------------------------------------------------------------- connect
+
+void TConnection::applyMode()
+{
+    TLink_mb& link = ex_.link();
+    if (ethernet_)
+        link.SETMODE_IO(IOTCP);
+    else
+        link.SETMODE_IO(async_ ? IOEVENTS : IONORMAL);
+    // A mode change may have made a new port object: its events come here.
+    wirePorts();
+}
+
+void TConnection::ALINKEXECUTE()
+{
+    if (open_)
+        closeLink(false);
+    else
+        openLink();
+}
+
+void TConnection::CONNECT(bool ethernet)
+{
+    if (open_)
+        closeLink(false);
+    ethernet_ = ethernet;
+    applyMode();
+    openLink();
+}
+
+void TConnection::aLinkModeAsync()
+{
+    // Switching the port mode only closes the port; the user connects again.
+    async_ = !async_;
+    if (open_)
+        closeLink(false);
+    applyMode();
+}
+
+void TConnection::openLink()
+{
+    TLink_mb& link = ex_.link();
+    TMainView* view = ex_.view();
+    TPrompter* prompter = ex_.prompter();
+    link.SET_LINK(false);
+    ex_.state().LINKED_OLD = false;
+    open_ = false;
+    const bool tcp = link.MODE_IO() == IOTCP;
+    const QString closedHint = tcp ? QStringLiteral("Tcp порт закрыт") : QStringLiteral("COM порт закрыт");
+    auto failed = [&](const QString& text) {
+        try {
+            link.CLOSE_COM();
+        } catch (const std::exception&) {
+        }
+        ex_.status(0, text);
+        if (view)
+            view->linkChanged(TXT_CONNECT, closedHint, false);
+        ex_.led(TLinkLed::led_ser, GRAY_LED);
+    };
+    try {
+        if (tcp) {
+            const bool ok = link.SETUP_COM();
+            if (!ok || link.TCP_LASTERROR() != 0) {
+                QString text = link.TCP_LASTERRORTEXT();
+                if (text.isEmpty())
+                    text = link.LAST_OPEN_ERROR().TEXT;
+                failed(text);
+                return;
+            }
+            ex_.status(0,
+                QStringLiteral("TCP : порт=") + QString::number(link.TCP_PEERPORT()) + QStringLiteral(", адрес=") +
+                    link.TCP_PEERADDRESS());
+            if (view)
+                view->linkChanged(TXT_DISCONNECT, QStringLiteral("TCP порт открыт"), true);
+        } else {
+            if (portName_.isEmpty()) {
+                if (prompter)
+                    prompter->error(TXT_NO_PORTS);
+                ex_.status(0, TXT_NO_PORTS);
+                return;
+            }
+            if (!link.SETUP_COM(portName_) || !link.ISOPEN()) {
+                const TLinkError& e = link.LAST_OPEN_ERROR();
+                const QString text = e.TEXT + QStringLiteral(", Code= ") + QString::number(e.CODE);
+                failed(text);
+                if (prompter)
+                    prompter->error(text);
+                return;
+            }
+            QString settings;
+            if (async_ && link.COMPORT())
+                settings = link.COMPORT()->INFOPORTSETTINGS();
+            else
+                settings = portName_ + QLatin1Char(' ') + QString::asprintf("%d/8-E-2", int(link.BAUD));
+            ex_.status(0, QStringLiteral("подключён COM порт ") + settings);
+            if (view)
+                view->linkChanged(TXT_DISCONNECT, QStringLiteral("COM порт открыт"), true);
+            link.SETMODE_IO_SER(async_ ? IOEVENTS : IONORMAL);
+        }
+    } catch (const std::exception& e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        failed(text);
+        if (prompter)
+            prompter->error(text);
+        return;
+    }
+    link.SETMODEBYTEADDRESS(2);
+    link.SETMODEBYTECOUNT(2);
+    link.SETTIMERPOLLING(POLLING_MS);
+    link.SET_LINK(true);
+    ex_.led(TLinkLed::led_ser, GREEN_LED);
+    open_ = true;
+}
+
+void TConnection::closeLink(bool fault)
+{
+    TLink_mb& link = ex_.link();
+    TMainView* view = ex_.view();
+    link.SET_LINK(false);
+    TExchangeState& s = ex_.state();
+    s.LINKED_OLD = false;
+    s.FLAG_READ_PARAM = false;
+    ex_.setLinked(false);
+    open_ = false;
+    try {
+        link.CLOSE_COM();
+    } catch (const std::exception& e) {
+        ex_.status(0, QString::fromLocal8Bit(e.what()));
+    }
+    if (link.MODE_IO() == IOTCP) {
+        ex_.status(0, QStringLiteral("Отключён TCP клиент"));
+        if (view)
+            view->linkChanged(TXT_CONNECT, QStringLiteral("Tcp порт закрыт"), false);
+    } else {
+        ex_.status(0, QStringLiteral("COM порт отключён"));
+        if (view)
+            view->linkChanged(TXT_CONNECT, QStringLiteral("COM порт закрыт"), false);
+    }
+    ex_.led(TLinkLed::led_ser, GRAY_LED);
+    if (fault)
+        ex_.led(TLinkLed::led_link, RED_LED);
+}
+
+bool TConnection::transportLost()
+{
+    if (!open_ || ex_.link().ISOPEN())
+        return false;
+    closeLink(true);
+    return true;
+}
+
+void TConnection::PORTCLOSED(bool NoError)
+{
+    // A close this controller asked for has already been handled; any other
+    // close (a fault, an unplugged adapter) leaves the link disconnected.
+    (void)NoError;
+    if (open_) {
+        closeLink(true);
+        ex_.readAll().abortIfRunning();
+    }
+}
+
+void TConnection::COM_PORTSYSTEMFAULT(char IdThread, const QString& FuncName, int SysErrCode, bool OnlyWarning)
+{
+    QString text = QStringLiteral("IdThread : ") + QChar::fromLatin1(IdThread) + QStringLiteral(", FuncName : ") +
+                   FuncName + QStringLiteral(", SysErrCode : ") + QString::number(SysErrCode);
+    if (OnlyWarning)
+        text += QStringLiteral(", OnlyWarning");
+    ex_.status(0, text);
+}
+
+void TConnection::READINGPROCESS(uint32_t count)
+{
+    ex_.status(2, QStringLiteral("Чтение : %1 байт").arg(count, 3, 10, QLatin1Char('0')));
+}
+
+void TConnection::ONSTATUS_(TSerialStatus reason, const QString& value)
+{
+    if (ethernet_)
+        return;
+    switch (reason) {
+    case ssClose:
+        ex_.status(2, QStringLiteral("SerialClose"));
+        ex_.setLinked(false);
+        ex_.led(TLinkLed::led_link, RED_LED);
+        if (TMainView* v = ex_.view())
+            v->serialClosed();
+        break;
+    case ssConnect:
+        ex_.status(2, QStringLiteral("Connect"));
+        break;
+    case ssReadCount:
+        if (!value.trimmed().isEmpty())
+            ex_.status(2, QStringLiteral("Чтение, байт : ") + value.trimmed());
+        break;
+    case ssWriteCount:
+        break;
+    }
+}
+
+void TConnection::setSerLog(bool shown)
+{
+    TLink_mb& link = ex_.link();
+    if (shown) {
+        link.SET_LINK(false);
+        ex_.state().LINKED_OLD = false;
+        ex_.led(TLinkLed::led_link, RED_LED);
+    } else {
+        link.SET_LINK(true);
+        ex_.led(TLinkLed::led_link, GRAY_LED);
+    }
+}

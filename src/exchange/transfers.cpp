@@ -1,0 +1,404 @@
+#include "exchange/transfers.h"
+
+#include "events/event_decoder.h"
+#include "events/event_store.h"
+#include "exchange/dispatch.h"
+#include "exchange/exchange.h"
+#include "exchange/readall.h"
+#include "model/device_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const TPagedBlock& pagedOf(TBlockId block)
+{
+    return block == TBlockId::Router ? PAGED_ROUTER : PAGED_TCH_PRD;
+}
+
+TFormId formOf(TBlockId block)
+{
+    return block == TBlockId::Router ? TFormId::router : TFormId::tch_out;
+}
+
+} // namespace
+
+TTransfers::TTransfers(TExchange& ex) : ex_(ex) { }
+
+// ---------------------------------------------------------------- event pump
+
+void TTransfers::aReadEvent()
+{
+    TExchangeState& s = ex_.state();
+    s.ADDR_EVENT = NEXT_EVENT_ADDR(s.ADDR_EVENT);
+    TReq_mb& req = ex_.eventDescriptor();
+    if (SET_REQ_BY_ID(req, QStringLiteral("rdEventBuf"), {.START = s.ADDR_EVENT}))
+        req.WRITE_REQUEST();
+}
+
+void TTransfers::ONRDEVENT(bool& Ok)
+{
+    Ok = false;
+    TLink_mb& link = ex_.link();
+    TExchangeState& s = ex_.state();
+    TDeviceImage& d = ex_.image();
+    TMainView* view = ex_.view();
+    const TRequest_bus e = link.READ_REQ();
+    const int n = link.LENGTH_DATA_PRM();
+    const TEventStep step = EVENT_STEP(e.BEG_ADRESS, n);
+    if (step.IGNORED)
+        return;
+    Ok = step.FULL; // a full packet: the next one is read at once
+    s.ADDR_EVENT = step.NEXT_ADDR;
+    ex_.eventDescriptor().FBEG_ADRESS = s.ADDR_EVENT;
+
+    if (n > 0) {
+        s.LENGTH_EVENT += n;
+        ex_.progress(TFormId::event, -1, ex_.events().COUNT_EVENT(), 1500);
+        TEvInData r = INNOEVENT;
+        for (int i = 0; i < n; ++i)
+            r = ex_.decoder().UNPACK_VECT_EVENT(link.READDATA(uint16_t(i)));
+        ex_.led(TLinkLed::led_read, r == INNOEVENT ? GRAY_LED : r == INEVENT ? GREEN_LED : RED_LED);
+        const QString got = QStringLiteral("Получено %1 событий").arg(ex_.events().COUNT_EVENT());
+        ex_.text(TFormId::event, -1, 0, got);
+        ex_.status(0, got);
+        if (s.CNT_PROGRESS < 95)
+            ++s.CNT_PROGRESS;
+        if (view)
+            view->setProgressLabel(d.FLAG_SAVE_ALL ? QString::number(s.CNT_PROGRESS) + QLatin1Char('%') : QString());
+    }
+
+    // In the journal stage, once the terminal re-sends its journal, the first
+    // packet that is not full ends it, even for an empty journal.
+    const bool journalEnd = !step.FULL && ex_.readAll().journalWaiting();
+    if ((!step.FULL && s.LENGTH_EVENT > 0) || journalEnd) {
+        if (!d.FLAG_SAVE_EVENT && !d.FLAG_SAVE_ALL && ex_.refreshEventList)
+            ex_.refreshEventList();
+        ex_.hideProgress(TFormId::event);
+        if (view)
+            view->hideProgress();
+        s.LENGTH_EVENT = 0;
+        if (journalEnd)
+            ex_.readAll().answer(QStringLiteral("rdEventBuf"));
+    }
+    ex_.led(TLinkLed::led_link, GREEN_LED);
+}
+
+// ---------------------------------------------------------------- paged reads
+
+bool TTransfers::startPagedRead(TBlockId block)
+{
+    if (block != TBlockId::Router && block != TBlockId::ParamTchPrd)
+        return false;
+    if (pagedRead_) {
+        // One paged read at a time: this one follows it.
+        if (pagedRead_->block == block)
+            return false;
+        waitingRead_ = block;
+        return true;
+    }
+    TExchangeState& s = ex_.state();
+    s.INDEX_VIRT_PAGE = 0;
+    const TPagedBlock& paged = pagedOf(block);
+    const QString id = QLatin1String(BLOCK(block).rdId);
+    const TPage first = FIRST_READ_PAGE(paged);
+    TReq_mb& req = ex_.pagedReadDescriptor();
+    if (!SET_REQ_BY_ID(req, id, {.PAGE = 0, .COUNT = first.COUNT}) || !req.WRITE_REQUEST())
+        return false;
+    pagedRead_ = TPagedRead{block, id, {}};
+    const bool router = block == TBlockId::Router;
+    const int pos = router ? 13 : 6;
+    const int max = router ? 14 : paged.MAX_BYTES;
+    if (TMainView* v = ex_.view())
+        v->setProgress(pos, max);
+    ex_.progress(formOf(block), -1, pos, max);
+    return true;
+}
+
+void TTransfers::ONRDFRAM(bool& Ok)
+{
+    Ok = false;
+    TLink_mb& link = ex_.link();
+    const TRequest_bus e = link.READ_REQ();
+    if (!pagedRead_ || e.ID != pagedRead_->id)
+        return; // not the read in progress
+    const TPagedBlock& block = pagedOf(pagedRead_->block);
+    const int n = link.LENGTH_DATA_PRM();
+    const TPagedReadStep step = PAGED_READ_STEP(block, e.BEG_ADRESS, n);
+    ex_.led(TLinkLed::led_link, GREEN_LED);
+    if (!step.STORE) {
+        // A page too long, past the record or of another block ends the read.
+        failPagedRead();
+        return;
+    }
+    QByteArray& data = pagedRead_->data;
+    if (data.size() < step.OFFSET + n)
+        data.resize(step.OFFSET + n);
+    for (int i = 0; i < n; ++i)
+        data[step.OFFSET + i] = char(link.READDATA(uint16_t(i)));
+    data.truncate(step.OFFSET + n); // the copy is bounded by what arrived
+    ex_.state().INDEX_VIRT_PAGE = EEPROM_PAGE(e.BEG_ADRESS);
+    if (step.NEXT) {
+        const TFormId form = formOf(pagedRead_->block);
+        ex_.progress(form, -1, int(data.size()), block.MAX_BYTES);
+        if (TMainView* v = ex_.view())
+            v->setProgress(int(data.size()), block.MAX_BYTES);
+        TReq_mb& req = ex_.pagedReadDescriptor();
+        if (SET_REQ_BY_ID(
+                req, pagedRead_->id, {.PAGE = EEPROM_PAGE(step.NEXT->START), .COUNT = step.NEXT->COUNT}))
+            req.WRITE_REQUEST();
+        return;
+    }
+    finishPagedRead();
+}
+
+void TTransfers::failPagedRead()
+{
+    const TPagedRead read = *pagedRead_;
+    pagedRead_.reset();
+    ex_.hideProgress(formOf(read.block));
+    if (TMainView* v = ex_.view())
+        v->hideProgress();
+    if (ex_.readAll().owns(read.id))
+        ex_.readAll().abortIfRunning();
+    startWaitingRead();
+}
+
+void TTransfers::finishPagedRead()
+{
+    const TPagedRead read = *pagedRead_;
+    pagedRead_.reset();
+    TDeviceImage& d = ex_.image();
+    if (TMainView* v = ex_.view())
+        v->hideProgress();
+    const TFormId form = formOf(read.block);
+    if (read.block == TBlockId::Router) {
+        d.ROUTER.BUF.fill(0);
+        std::memcpy(d.ROUTER.BUF.data(), read.data.constData(), size_t(read.data.size()));
+        d.ROUTER.COUNT = int32_t(read.data.size());
+        const bool decoded = ex_.routingDecodes ? ex_.routingDecodes(d.ROUTER) : true;
+        if (decoded) {
+            emit ex_.recordChanged(TBlockId::Router, -1);
+            ex_.text(TFormId::indik, -1, 1, QStringLiteral("Прочитаны параметры маршрутизации"));
+            ex_.led(TLinkLed::led_read, GRAY_LED);
+        } else {
+            ex_.led(TLinkLed::led_read, RED_LED);
+        }
+        ex_.text(form, -1, 0,
+            QStringLiteral("Таблица маршрут., объём=") + QString::number(d.ROUTER.COUNT) + QStringLiteral(" байт"));
+        ex_.text(form, -1, 1, QStringLiteral("Прочитана таблица маршрут. БУК"));
+        ex_.hideProgress(form);
+        if (ex_.state().STAGE_REQ == ST_PARAM_ROUTER)
+            ex_.state().CUR_SLOT = 0;
+    } else {
+        const TBlockDef& b = BLOCK(TBlockId::ParamTchPrd);
+        const int n = int(read.data.size());
+        ex_.hideProgress(form);
+        if (!ACCEPTS(b, n, n)) {
+            // Not a whole block (148 bytes, or 144 from older transmitters): the record stays.
+            ex_.text(form, -1, 0,
+                QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + read.id);
+            if (ex_.readAll().owns(read.id))
+                ex_.readAll().abortIfRunning();
+            startWaitingRead();
+            return;
+        }
+        STORE_RECORD(d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(read.data.constData()), n);
+        emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
+        ex_.text(form, -1, 1, QStringLiteral("Прочитаны параметры модуля Tch Prd"));
+    }
+    ex_.readAll().answer(read.id);
+    startWaitingRead();
+}
+
+void TTransfers::startWaitingRead()
+{
+    if (!waitingRead_ || pagedRead_)
+        return;
+    const TBlockId next = *waitingRead_;
+    waitingRead_.reset();
+    if (ex_.linked())
+        startPagedRead(next);
+}
+
+// ---------------------------------------------------------------- paged writes
+
+bool TTransfers::writeRouter(const QByteArray& table)
+{
+    if (table.isEmpty())
+        return false; // nothing to write
+    QByteArray image = ROUTER_WRITE_IMAGE(table);
+    if (image.isEmpty()) {
+        if (TPrompter* p = ex_.prompter())
+            p->error(QStringLiteral("Таблица маршрутизации длиннее ") + QString::number(PAGED_ROUTER.MAX_BYTES) +
+                     QStringLiteral(" байт"));
+        return false;
+    }
+    if (BLOCK(TBlockId::Router).takeOut && !ex_.dispatch().takeOut())
+        return false;
+    return startPagedWrite(QStringLiteral("wrRouter"), std::move(image));
+}
+
+bool TTransfers::writeParamTchPrd(const QByteArray& block)
+{
+    if (block.size() != qsizetype(MAX_PARAM_TCH_PRD))
+        return false;
+    return startPagedWrite(QStringLiteral("wrParamTchPrd"), block);
+}
+
+bool TTransfers::startPagedWrite(const QString& id, QByteArray image)
+{
+    if (pagedWrite_)
+        return false; // one paged write at a time
+    const bool router = id == QLatin1String("wrRouter");
+    const std::vector<TPage> pages = PLAN_PAGED_WRITE(router ? PAGED_ROUTER : PAGED_TCH_PRD, int(image.size()));
+    if (pages.empty())
+        return false;
+    TReq_mb& req = ex_.pagedWriteDescriptor();
+    if (!SET_REQ_BY_ID(req, id, {.PAGE = 0, .COUNT = pages.front().COUNT}) || !req.WRITE_REQUEST())
+        return false;
+    // The next page is queued only when this one is confirmed (pagedWriteTicket).
+    pagedWrite_ = TPagedWrite{id, std::move(image), 0};
+    return true;
+}
+
+void TTransfers::ONWRFRAM(bool& Ok)
+{
+    Ok = false;
+    TLink_mb& link = ex_.link();
+    const TRequest_bus e = link.READ_REQ();
+    if (!pagedWrite_ || pagedWrite_->id != e.ID)
+        return;
+    const int page = EEPROM_PAGE(e.BEG_ADRESS);
+    const int offset = page * PAGE_BYTES;
+    if (page != pagedWrite_->page || offset + e.COUNT_BYTE > pagedWrite_->image.size())
+        return;
+    TExchangeState& s = ex_.state();
+    s.INDEX_VIRT_PAGE = uint8_t(page);
+    s.ID_MODULE = EEPROM_BLOCK(e.BEG_ADRESS);
+    for (int i = 0; i < e.COUNT_BYTE; ++i)
+        link.WRITEDATA(uint16_t(i), uint8_t(pagedWrite_->image[offset + i]));
+    Ok = true;
+    const int total = int(pagedWrite_->image.size());
+    const bool router = e.ID == QLatin1String("wrRouter");
+    ex_.progress(router ? TFormId::router : TFormId::tch_out, -1, offset + e.COUNT_BYTE, total);
+    if (TMainView* v = ex_.view())
+        v->setProgress(offset + e.COUNT_BYTE, total);
+    ex_.led(TLinkLed::led_write, BLUE_LED);
+}
+
+void TTransfers::pagedWriteTicket(const TRequest_bus& e)
+{
+    if (!pagedWrite_ || pagedWrite_->id != e.ID)
+        return;
+    const bool router = e.ID == QLatin1String("wrRouter");
+    const TFormId form = router ? TFormId::router : TFormId::tch_out;
+    const int page = EEPROM_PAGE(e.BEG_ADRESS);
+    const int remaining = int(pagedWrite_->image.size()) - (page * PAGE_BYTES + e.COUNT_BYTE);
+    if (remaining > 0) {
+        if (router)
+            ex_.text(form, -1, 1, QStringLiteral("запись addr=%1, count=%2").arg(e.BEG_ADRESS).arg(e.COUNT_BYTE));
+        pagedWrite_->page = page + 1;
+        TReq_mb& req = ex_.pagedWriteDescriptor();
+        if (SET_REQ_BY_ID(req, e.ID, {.PAGE = page + 1, .COUNT = std::min(remaining, PAGE_BYTES)}))
+            req.WRITE_REQUEST();
+        return;
+    }
+    const QByteArray written = pagedWrite_->image;
+    pagedWrite_.reset();
+    TDeviceImage& d = ex_.image();
+    if (router) {
+        // What the terminal now holds: the table between the length word and the checksum.
+        const QByteArray table = written.mid(2, written.size() - 4);
+        d.ROUTER.BUF.fill(0);
+        std::memcpy(d.ROUTER.BUF.data(), table.constData(), size_t(table.size()));
+        d.ROUTER.COUNT = int32_t(table.size());
+        emit ex_.recordChanged(TBlockId::Router, -1);
+    } else {
+        STORE_RECORD(d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(written.constData()),
+            int(written.size()));
+        emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
+        d.FLAG_SAVE_PARAM = true;
+    }
+    ex_.text(form, -1, 1,
+        router ? QStringLiteral("Записана таблица маршрутизации в БУК") : QStringLiteral("Записаны параметры Tch Prd"));
+    ex_.hideProgress(form);
+    if (TMainView* v = ex_.view())
+        v->hideProgress();
+}
+
+void TTransfers::pagedWriteFailed(const QString& id)
+{
+    if (!pagedWrite_ || pagedWrite_->id != id)
+        return;
+    const bool router = id == QLatin1String("wrRouter");
+    pagedWrite_.reset();
+    const TFormId form = router ? TFormId::router : TFormId::tch_out;
+    ex_.text(form, -1, 0, errorText(1, id));
+    ex_.hideProgress(form);
+}
+
+// ---------------------------------------------------------------- БОИ parts
+
+bool TTransfers::readBoi(int slot, bool forStage)
+{
+    if (slot < 0 || slot >= N_RACK_SLOTS)
+        return false;
+    ex_.dispatch().queueRead(QStringLiteral("rdContext_boi"), {.SLOT = slot});
+    if (forStage || boi_.slot < 0) // one chain of parts at a time
+        queueBoiPart(slot, 0);
+    return true;
+}
+
+void TTransfers::queueBoiPart(int slot, int part, const TReqArgs& args)
+{
+    if (args.START < 0)
+        boi_ = {slot, part, {}};
+    TReqArgs a = args;
+    a.SLOT = slot;
+    ex_.dispatch().queueRead(QLatin1String(BOI_PARTS[part].RD_ID), a);
+}
+
+void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
+{
+    int part = -1;
+    for (int i = 0; i < 3; ++i)
+        if (e.ID == QLatin1String(BOI_PARTS[i].RD_ID))
+            part = i;
+    const int slot = SLOT_OF_STATION(TSlotRule::Rack, e.ADRESS);
+    if (part < 0 || part != boi_.part || slot != boi_.slot)
+        return; // not the part being read
+    const int length = BOI_PARTS[part].LENGTH;
+    const int take = std::clamp(n, 0, length - int(boi_.data.size()));
+    boi_.data.append(reinterpret_cast<const char*>(data), take);
+    ex_.led(TLinkLed::led_link, GREEN_LED);
+    ex_.led(TLinkLed::led_read, GREEN_LED);
+
+    // A short part is completed by a further read; an empty answer ends it as it is.
+    if (take > 0) {
+        if (const auto more = BOI_CONTINUATION(part, e.BEG_ADRESS, int(boi_.data.size()))) {
+            queueBoiPart(slot, part, {.START = more->START, .COUNT = more->COUNT});
+            return;
+        }
+    }
+    if (boi_.data.size() == length) {
+        // The part is whole: only now does it replace the record's bytes.
+        TDeviceImage& d = ex_.image();
+        uint8_t* target = part == 0   ? d.PARAM_BOI1[size_t(slot)].B.data()
+                          : part == 1 ? d.PARAM_BOI2[size_t(slot)].B.data()
+                                      : d.ADDITIONALPARAM_BOI[size_t(slot)].B.data();
+        std::memcpy(target, boi_.data.constData(), size_t(length));
+        emit ex_.recordChanged(TBlockId::ParamBoi, slot);
+        ex_.text(TFormId::boi, slot, 1, QStringLiteral("Прочитаны данные ") + e.ID + QStringLiteral(" блока БОИ"));
+    } else {
+        ex_.text(TFormId::boi, slot, 0,
+            QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + e.ID);
+    }
+    if (part < 2) {
+        queueBoiPart(slot, part + 1);
+        return;
+    }
+    boi_ = {};
+    ex_.readAll().answer(e.ID);
+}
