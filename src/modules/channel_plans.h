@@ -25,7 +25,9 @@ inline constexpr int N_PRD_VARIANTS = 14;
 extern const std::array<TVariantName, N_PRM_VARIANTS> PLAN_NAMES_PRM;
 extern const std::array<TVariantName, N_PRD_VARIANTS> PLAN_NAMES_PRD;
 
-// The description shown before any block has been shown.
+// The combo's placeholder and the description shown before any block has
+// been shown.
+inline const QString NO_VARIANT_NAME = QStringLiteral("Нет настройки");
 inline const QString NO_VARIANT_TEXT = QStringLiteral("Нет данных");
 // The description shown for a stored code that no variant stands for.
 inline const QString VARIANT_ERROR_TEXT = QStringLiteral("Ошибка!!");
