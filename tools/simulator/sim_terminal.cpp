@@ -3,6 +3,7 @@
 #include "exchange/catalogue.h"
 #include "model/codes.h"
 #include "model/records.h"
+#include "sim_channel.h"
 #include "sim_frames.h"
 #include <QDateTime>
 #include <QJsonArray>
@@ -239,9 +240,9 @@ void TSimTerminal::buildTerminal()
     const QByteArray ctxBytes = recordBytes(ctx);
     bu.RAM.replace(RAM_CONTEXT, ctxBytes.size(), ctxBytes);
     bu.RAM.replace(RAM_CONTEXT + TContext::SIZE, 40, pattern(40, 0x10)); // second context
-    bu.RAM.replace(RAM_CONTEXT_PRM, 15, pattern(15, 0x20));
-    bu.RAM.replace(RAM_CONTEXT_PRD, 6, pattern(6, 0x30));
-    bu.RAM.replace(RAM_NCHS, NCHS_SIZE, pattern(NCHS_SIZE, 0x01));
+    bu.RAM.replace(RAM_CONTEXT_PRM, TContextPRM::SIZE, recordBytes(simContextPrm()));
+    bu.RAM.replace(RAM_CONTEXT_PRD, TContextPRD::SIZE, recordBytes(simContextPrd()));
+    bu.RAM.replace(RAM_NCHS, NCHS_SIZE, recordBytes(simNchs(false)));
     bu.RAM.replace(RAM_INDIK, 160, pattern(160, 0x40));
     const char revBu[] = {25, 2, 9, 24};
     bu.RAM.replace(RAM_REVISION, 4, revBu, 4);
@@ -253,18 +254,16 @@ void TSimTerminal::buildTerminal()
     param.KD = {CHANNEL_DK1, 0, 0, 0, 0};
     param.SYNHROTIMECFG = 0x41;
     setBlock(bu, SUPERVIZOR, recordBytes(param), 39);
-    setBlock(bu, SERVICE_KD, pattern(14, 3), 12);
-    QByteArray vh = pattern(40, 5);
-    vh[36] = char(20); // command duration 20 ms
-    setBlock(bu, MOD_PRD_VH, vh, 38);
-    setBlock(bu, MOD_PRD_TCH, pattern(MAX_PARAM_TCH_PRD, 11), MAX_PARAM_TCH_PRD_KS - 2);
-    setBlock(bu, MOD_PRD_DK, pattern(42, 13), 40);
-    setBlock(bu, MOD_PRD_OK, pattern(18, 17), 16);
-    setBlock(bu, MOD_PRM_TCH, pattern(MAX_PARAM_TCH_PRM, 19), MAX_PARAM_TCH_PRM_KS - 2);
-    setBlock(bu, MOD_PRM_DK, pattern(43, 23), 40);
-    setBlock(bu, MOD_PRM_OK, pattern(19, 29), 16);
-    setBlock(bu, MOD_SER_PRD_OK, pattern(9, 31), 7);
-    setBlock(bu, MOD_SER_PRD_DK, pattern(9, 37), 7);
+    setBlock(bu, SERVICE_KD, recordBytes(simParamKd()), TParamKd::KS_AT);
+    setBlock(bu, MOD_PRD_VH, recordBytes(simParamVh()), TParamVh::KS_AT);
+    setBlock(bu, MOD_PRD_TCH, recordBytes(simParamTchPrd()), TParamTchPrd::KS_AT);
+    setBlock(bu, MOD_PRD_DK, recordBytes(simParamDSPrd()), TParamDSPrd::KS_AT);
+    setBlock(bu, MOD_PRD_OK, recordBytes(simParamOKPrd()), TParamOKPrd::KS_AT);
+    setBlock(bu, MOD_PRM_TCH, recordBytes(simParamTchPrm()), TParamTchPrm::KS_AT);
+    setBlock(bu, MOD_PRM_DK, recordBytes(simParamDSPrm()), TParamDSPrm::KS_AT);
+    setBlock(bu, MOD_PRM_OK, recordBytes(simParamOKPrm()), TParamOKPrm::KS_AT);
+    setBlock(bu, MOD_SER_PRD_OK, recordBytes(simParamOkSerPrd()), TParamSerPrd::KS_AT);
+    setBlock(bu, MOD_SER_PRD_DK, recordBytes(simParamDsSerPrd()), TParamSerPrd::KS_AT);
     setBlock(bu, MOD_ROUTER, defaultRouter(), -1);
     // DSP: transmitter registers, level histograms and a recorded oscillogram.
     auto putDsp = [](TStation& st, int wordAddr, int16_t v) { putWord(st.DSP, 2 * wordAddr, uint16_t(v)); };
@@ -284,7 +283,7 @@ void TSimTerminal::buildTerminal()
     const QByteArray bctxBytes = recordBytes(bctx);
     bmk.RAM.replace(RAM_CONTEXT, bctxBytes.size(), bctxBytes);
     bmk.RAM.replace(RAM_IZM_BMK, 13, pattern(13, 0x50));
-    bmk.RAM.replace(RAM_NCHS, NCHS_SIZE, pattern(NCHS_SIZE, 0x02));
+    bmk.RAM.replace(RAM_NCHS, NCHS_SIZE, recordBytes(simNchs(true)));
     TParam_bmk pb;
     pb.TRESTART = 10;
     for (const TBmkBlock& b : BMK_BLOCKS) {
@@ -713,7 +712,8 @@ std::optional<QByteArray> TSimTerminal::readEeprom(TStation& st, const TSimReque
         log(QStringLiteral("refused: station %1 has no settings block %2").arg(r.STATION).arg(id));
         return std::nullopt;
     }
-    return it->second.DATA.mid(page * PAGE_BYTES, r.COUNT);
+    const QByteArray answer = it->second.DATA.mid(page * PAGE_BYTES, r.COUNT);
+    return r.STATION == STATION_BU && olderChannelFirmware_ ? simOlderFirmwareAnswer(id, page, answer) : answer;
 }
 
 std::optional<QByteArray> TSimTerminal::writeEeprom(TStation& st, const TSimRequest& r)
@@ -993,6 +993,7 @@ QJsonObject TSimTerminal::saveState() const
     }
     root["journal"] = journal;
     root["journal_read"] = cursor_ + lastPacket_;
+    root["older_channel_firmware"] = olderChannelFirmware_;
     return root;
 }
 
@@ -1060,6 +1061,11 @@ bool TSimTerminal::loadState(const QJsonObject& root, QString* error)
                 return fail(QStringLiteral("station %1: bad coefficients %2").arg(addr).arg(c.key()));
             st->second.COEF[uint8_t(c.key().toInt())] = bytes;
         }
+    }
+    if (root.contains("older_channel_firmware")) {
+        if (!root["older_channel_firmware"].isBool())
+            return fail(QStringLiteral("\"older_channel_firmware\" must be true or false"));
+        olderChannelFirmware_ = root["older_channel_firmware"].toBool();
     }
     if (root.contains("journal")) {
         std::vector<TSimEvent> loaded;

@@ -107,6 +107,11 @@ public:
     bool hasStation(uint8_t station) const { return stations_.count(station) != 0; }
     // Requests received since creation.
     int requests() const { return requests_; }
+    // Older voice-channel firmware: the receiver block is answered with 109
+    // bytes and the transmitter block with 144 (no commands 33…64). Also the
+    // state file's "older_channel_firmware".
+    void setOlderChannelFirmware(bool on) { olderChannelFirmware_ = on; }
+    bool olderChannelFirmware() const { return olderChannelFirmware_; }
 
     // State files: the memories, the rack and the journal.
     QJsonObject saveState() const;
@@ -179,6 +184,7 @@ private:
     int eventNumber_ = 0;
     int oscPolls_ = 0; // readiness polls since the last oscillogram order
 
+    bool olderChannelFirmware_ = false;
     int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
     int faultAnswers_ = 0;
