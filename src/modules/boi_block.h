@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+inline const QString BOI_CAPTION = QStringLiteral("БОИ");
+
 // --- Context ---
 
 // Fault lamps of ALARM.

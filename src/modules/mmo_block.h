@@ -9,6 +9,9 @@
 #include "modules/rack_block.h"
 #include <array>
 
+inline const QString MMO_CAPTION = QStringLiteral("ММО");
+inline const QString MMO_READ_TEXT = QStringLiteral("Прочитаны параметры блока ММО");
+
 inline constexpr TLampDef MMO_ALARM_LAMPS[] = {
     {"Ошибка номера слота", 10}, {"Таблица EEPROM", 0}, {"ХОСТ-контр.", 2}, {"ЦПОС", 3}};
 

@@ -3,7 +3,7 @@
 
 void addListRow(TListRows& rows, const QString& punkt, const QString& name, const QString& value)
 {
-    rows.append(TListParam{punkt, name, value, {}, {}, {}});
+    rows.push_back(TListParam{punkt, name, value, {}, {}, {}});
 }
 
 QString blockLabel(uint8_t tip)
@@ -34,11 +34,6 @@ QString conditionLabel(TConditionSet set, uint8_t condition)
         QStringLiteral("РАБОТА"), QStringLiteral("ПРОХОЖДЕНИЕ ПА"), QStringLiteral("ИНИЦИАЛИЗАЦИЯ")};
     const QStringList& texts = set == TConditionSet::eight ? eight : sixteen;
     return QStringLiteral("Состояние : ") + (condition < texts.size() ? texts[condition] : QString());
-}
-
-TNumEdit shownEdit(const QString& text, int64_t raw)
-{
-    return TNumEdit{text, TShownValue{text, raw}};
 }
 
 TIntField unitField(const QString& caption, double scale, int bytes, const QString& unit)

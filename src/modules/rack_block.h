@@ -9,19 +9,19 @@
 #include "model/listing.h"
 #include "model/records.h"
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <variant>
+#include <vector>
 
 // The three data bytes of a control-register write (function 76). Built when
 // the write is queued, never stored.
 using TControlReg = std::array<uint8_t, 3>;
 
-// Rows a block editor hands to the listing.
-using TListRows = QList<TListParam>;
+// Rows a block editor hands to the listing, in order.
+using TListRows = std::vector<TListParam>;
 void addListRow(TListRows& rows, const QString& punkt, const QString& name, const QString& value = {});
 
 // --- State labels ---
@@ -51,7 +51,10 @@ struct TNumEdit {
     TShownValue shown;
     friend bool operator==(const TNumEdit&, const TNumEdit&) = default;
 };
-TNumEdit shownEdit(const QString& text, int64_t raw);
+inline TNumEdit shownEdit(const QString& text, int64_t raw)
+{
+    return {text, {text, raw}};
+}
 inline std::variant<int64_t, TRefusal> parseEdit(const TIntField& f, const TNumEdit& e)
 {
     return parseEdited(f, e.shown, e.text);

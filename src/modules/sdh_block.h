@@ -12,6 +12,9 @@
 #include <array>
 #include <optional>
 
+inline const QString SDH_CAPTION = QStringLiteral("ЦК SDH");
+inline const QString SDH_READ_TEXT = QStringLiteral("Прочитаны параметры блока ЦК SDH");
+
 // --- Context ---
 
 // Fault texts of bit 0…7: general faults (ALARM byte 2) and frame faults of

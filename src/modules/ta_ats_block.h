@@ -9,6 +9,9 @@
 #include "modules/rack_block.h"
 #include <array>
 
+inline const QString TA_ATS_CAPTION = QStringLiteral("ТА-АТС");
+inline const QString TA_ATS_READ_TEXT = QStringLiteral("Прочитаны параметры блока ТА-АТС");
+
 inline constexpr TLampDef TA_ATS_ALARM_LAMPS[] = {
     {"Ошибка номера слота", 10}, {"Таблица EEPROM", 0}, {"HOST", 2}, {"DSP", 3}};
 

@@ -114,7 +114,7 @@ TEST(BoiBlock, PageChecksum)
     EXPECT_FALSE(boiMaskBitUsable(28, 16));
     EXPECT_TRUE(boiMaskBitUsable(27, 31));
     const TListRows rows = listing(p, 0);
-    ASSERT_EQ(rows.size(), 5 + 29);
+    ASSERT_EQ(rows.size(), 5u + 29u);
     EXPECT_EQ(rows[5].NAME_PARAM, QStringLiteral("Прием команд от передатчика № 1"));
     EXPECT_EQ(rows[5].VALUE, QStringLiteral(" [ 1...32 ]"));
     EXPECT_EQ(rows[33].VALUE, QStringLiteral(" [ 1...16 ]"));
@@ -272,7 +272,7 @@ TEST(BoiBlock, AdditionalPartAndListings)
     ASSERT_FALSE(pack(s, dop));
     EXPECT_EQ(boiAdditionalByte(dop), QByteArray(1, char(0x01)));
     const TListRows rows = listing(dop);
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].PUNKT, QStringLiteral("3"));
     EXPECT_EQ(rows[1].VALUE, QStringLiteral("вкл"));
 
@@ -281,7 +281,7 @@ TEST(BoiBlock, AdditionalPartAndListings)
     p.MODE = 2;
     p.MASK_FILTER[1] = 0b101111;
     const TListRows port2 = listing(p, 1);
-    ASSERT_EQ(port2.size(), 6);
+    ASSERT_EQ(port2.size(), 6u);
     EXPECT_EQ(port2[0].PUNKT, QStringLiteral("2"));
     EXPECT_EQ(port2[0].NAME_PARAM, QStringLiteral("Порт ОК № 2"));
     EXPECT_EQ(port2[1].NAME_PARAM, QStringLiteral("Тип протокола связи по выделенному ОК2:"));

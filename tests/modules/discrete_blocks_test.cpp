@@ -286,7 +286,7 @@ TEST_F(Discrete, ListingsNumberChannelsFromTheSlot)
     p.TON[0] = 150;
     p.NKADR = 3;
     const TListRows rows = listing(p, 2);
-    ASSERT_EQ(rows.size(), 12);
+    ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0].PUNKT, QStringLiteral("#PR"));
     EXPECT_EQ(rows[0].NAME_PARAM, QStringLiteral("Программные уставки блока ВЫХ8 № 3"));
     EXPECT_EQ(rows[1].NAME_PARAM, QStringLiteral("Время удержания реле, с:"));
@@ -298,7 +298,7 @@ TEST_F(Discrete, ListingsNumberChannelsFromTheSlot)
     EXPECT_EQ(rows[11].VALUE, QStringLiteral(" 3"));
 
     const TListRows in16 = listing(TParam_in16{}, 1);
-    ASSERT_EQ(in16.size(), 19);
+    ASSERT_EQ(in16.size(), 19u);
     EXPECT_EQ(in16[0].NAME_PARAM, QStringLiteral("Программные уставки блока ВХ16 № 2"));
     EXPECT_EQ(in16[2].NAME_PARAM, QStringLiteral("Вход. команды № 9"));
     EXPECT_EQ(in16[17].NAME_PARAM, QStringLiteral("Вход. команды № 24"));
@@ -309,7 +309,7 @@ TEST_F(Discrete, ListingsNumberChannelsFromTheSlot)
     sign.MODE_RSAC = 9;
     sign.MAX_T_UDERZ_GUARD = 700;
     const TListRows s = listing(sign);
-    ASSERT_EQ(s.size(), 6);
+    ASSERT_EQ(s.size(), 6u);
     EXPECT_EQ(s[2].VALUE, QStringLiteral("выкл"));
     EXPECT_EQ(s[3].VALUE, QStringLiteral("Вкл"));
     EXPECT_EQ(s[4].VALUE, QStringLiteral("код 9"));

@@ -186,7 +186,7 @@ TEST(SdhBlock, Listing)
     p.INTER_FACE = 0x04;
     p.TS2 = 0x3;
     const TListRows rows = listing(p);
-    ASSERT_EQ(rows.size(), 1 + 4 + 3 + 1 + 7 + 1 + 7);
+    ASSERT_EQ(rows.size(), 24u);
     EXPECT_EQ(rows[0].NAME_PARAM, QStringLiteral("Программные уставки блока ЦК SDH"));
     EXPECT_EQ(rows[1].VALUE, QStringLiteral("5"));
     EXPECT_EQ(rows[5].VALUE, QStringLiteral("128 Кбит/с (2хЕо)"));

@@ -90,7 +90,7 @@ TEST_F(TaAtsMmo, TaAtsShowsAndWritesBackUntouched)
     EXPECT_EQ(settingsBlock(q), settingsBlock(p));
 
     const TListRows rows = listing(p);
-    ASSERT_EQ(rows.size(), 1 + 7 + 4 * 3 + 3 * 3 + 4 + 2);
+    ASSERT_EQ(rows.size(), 35u);
     EXPECT_EQ(rows[2].NAME_PARAM, QStringLiteral("Рег. сост. вх. линий 1: "));
     EXPECT_EQ(rows[8].NAME_PARAM, QStringLiteral("Пороги сигнала 400 Гц:"));
     EXPECT_EQ(rows[9].VALUE, QStringLiteral("780.0"));
@@ -178,7 +178,7 @@ TEST_F(TaAtsMmo, MmoUntouchedAndUnknownCodes)
     EXPECT_EQ(settingsBlock(q), settingsBlock(p));
 
     const TListRows rows = listing(p);
-    ASSERT_EQ(rows.size(), 8);
+    ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[1].VALUE, QStringLiteral("код 11"));
     EXPECT_EQ(rows[4].NAME_PARAM, QStringLiteral("Коэфф. приема ТА/АТС: "));
     EXPECT_EQ(rows[4].VALUE, QStringLiteral("0.377"));
