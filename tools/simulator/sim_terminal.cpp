@@ -40,31 +40,6 @@ constexpr uint16_t DSP_OSC_MEMORY = 0xD000;
 constexpr uint16_t DSP_OSC_END = 0xFF84;
 constexpr uint16_t DSP_GIST[] = {DSP_GIST_1, DSP_GIST_2_SECT, DSP_GIST_2};
 
-// The rack block kinds the simulator models, with their record sizes.
-struct TKind {
-    uint8_t TIP;
-    int CONTEXT; // context record bytes
-    int PARAM;   // settings record bytes, checksum word last (0: settings in parts)
-};
-constexpr TKind KINDS[] = {
-    {I_VIH, 13, 32},
-    {I_VH, 12, 32},
-    {I_VH16, 32, 36},
-    {I_VIH16, 18, 37},
-    {I_SIGN, 9, 7},
-    {I_SDH, 64, 24},
-    {I_AUTS, 15, 26},
-    {I_MMO, 8, 13},
-    {I_BOI, 48, 0},
-};
-const TKind* findKind(uint8_t tip)
-{
-    for (const TKind& k : KINDS)
-        if (k.TIP == tip)
-            return &k;
-    return nullptr;
-}
-
 // The auxiliary module's blocks: station, kind, context and settings sizes.
 struct TBmkBlock {
     uint8_t STATION;
@@ -326,32 +301,22 @@ void TSimTerminal::buildTerminal()
 
 void TSimTerminal::buildRackStation(int slot, uint8_t tip)
 {
-    const TKind* kind = findKind(tip);
     const uint8_t station = uint8_t(32 + slot);
     stations_.erase(station);
-    if (!kind) // a block the program never asks: it stays silent
+    // --- rack contents (sim_rack): the block starts in the control unit's mode ---
+    const uint8_t mode = uint8_t(stations_[STATION_BU].RAM[MODE_AT + 4]);
+    const std::optional<TSimRackContents> block = SIM_RACK_BLOCK(tip, slot, BLOCK_VERSION, mode);
+    if (!block) // a block the program never asks: it stays silent
         return;
     TStation& st = stations_[station];
     st.TIP = tip;
     st.RAM = QByteArray(RAM_SIZE, 0);
-    QByteArray ctx = pattern(kind->CONTEXT, uint8_t(0x60 + slot));
-    ctx[0] = char(tip);
-    ctx[1] = char(BLOCK_VERSION);
-    ctx[2] = char(MODE_VVEDEN);
-    ctx[3] = 0;
-    st.RAM.replace(RAM_CONTEXT, ctx.size(), ctx);
-    if (tip == I_BOI) {
+    st.RAM.replace(RAM_CONTEXT, block->CONTEXT.size(), block->CONTEXT);
+    for (const TSimRackSettings& s : block->SETTINGS)
+        setBlock(st, s.ID, s.DATA, s.KS_AT);
+    if (!block->DSP_RETR.isEmpty()) {
         st.DSP = QByteArray(2 * DSP_WORDS, 0);
-        for (int i = 0; i < 8 * 29; ++i)
-            putWord(st.DSP, 2 * (DSP_BOI_RETR + i), uint16_t(0x0100 << (i % 8)));
-        // Settings in three parts: two ports of 128 bytes with the page's
-        // checksum word at 126, and one additional byte without one.
-        for (int part = 0; part < 3; ++part) {
-            const int n = BOI_PARTS[part].LENGTH;
-            setBlock(st, uint8_t(part), pattern(n, uint8_t(part + 1)), n == PAGE_BYTES ? PAGE_BYTES - 2 : -1);
-        }
-    } else {
-        setBlock(st, 0, pattern(kind->PARAM, uint8_t(slot + 2)), kind->PARAM - 2);
+        st.DSP.replace(2 * DSP_BOI_RETR, block->DSP_RETR.size(), block->DSP_RETR);
     }
 }
 
@@ -579,7 +544,16 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)
     case WRITE_DATA_HOST_RAM:
         return writeRam(st, r);
     case READ_DATA_HOST_EEPROM:
-        return st.TIP == I_BOI ? readBoiPart(st, r) : readEeprom(st, r);
+        if (st.TIP == I_BOI)
+            return readBoiPart(st, r);
+        // --- rack hook: settings answered with the wrong length on purpose ---
+        if (r.STATION >= 32 && faults_.RACK.SETTINGS_LENGTH_DELTA != 0 && st.EEPROM.count(0)) {
+            log(QStringLiteral("fault: settings of station %1 answered %2 bytes off")
+                    .arg(r.STATION)
+                    .arg(faults_.RACK.SETTINGS_LENGTH_DELTA));
+            return SIM_RACK_SETTINGS_ANSWER(st.EEPROM[0].DATA, r.START, r.COUNT, faults_.RACK);
+        }
+        return readEeprom(st, r);
     case WRITE_DATA_HOST_EEPROM:
         return st.TIP == I_BOI ? writeBoiPart(st, r) : writeEeprom(st, r);
     case READ_DATA_DSP_DM:
@@ -600,6 +574,11 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)
         return setModes(st, r);
     case WRITE_HOST_CONTROL_REG:
         st.CONTROL_REG = r.DATA;
+        // --- rack hook: test effects of the register ---
+        if (r.STATION >= 32 && !SIM_RACK_CONTROL(st.TIP, st.RAM, r.DATA)) {
+            log(QStringLiteral("refused: a control register has three bytes"));
+            return std::nullopt;
+        }
         return QByteArray();
     case CODE_READ_KOEF_UM:
     case CODE_READ_KOEF_LF:
@@ -636,6 +615,9 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st)
         if (station == STATION_BU)
             st.RAM.replace(RAM_CLOCK, TClock::SIZE, reinterpret_cast<const char*>(clk), TClock::SIZE);
     }
+    // --- rack hook: counters that grow by themselves ---
+    if (station >= 32)
+        SIM_RACK_TICK(st.TIP, st.RAM);
     if (station == STATION_PUI) {
         const uint8_t super = uint8_t(stations_[STATION_BU].RAM[MODE_AT + 4]);
         const QString lines[4] = {
@@ -807,7 +789,11 @@ std::optional<QByteArray> TSimTerminal::readBoiPart(TStation& st, const TSimRequ
         log(QStringLiteral("refused: БОИ settings have nothing at %1").arg(r.START));
         return std::nullopt;
     }
-    return st.EEPROM[uint8_t(part)].DATA.mid(page * PAGE_BYTES, r.COUNT);
+    // rack hook: a continuation brings the bytes after a short answer; the
+    // short-part faults cut the answers
+    if ((faults_.RACK.BOI_SHORT_PART > 0 && page == 0) || (page > 0 && faults_.RACK.BOI_SHORT_THEN_EMPTY))
+        log(QStringLiteral("fault: БОИ part %1 answered short").arg(part));
+    return SIM_BOI_PART_ANSWER(st.EEPROM[uint8_t(part)].DATA, page, r.COUNT, st.RACK, faults_.RACK);
 }
 
 std::optional<QByteArray> TSimTerminal::writeBoiPart(TStation& st, const TSimRequest& r)
@@ -876,6 +862,11 @@ std::optional<QByteArray> TSimTerminal::setModes(TStation& st, const TSimRequest
     for (int bit = 0; bit < 5; ++bit)
         if (mask & (1 << bit))
             st.RAM[MODE_AT + FIELD_OF_BIT[bit]] = char(mode);
+    // --- rack hook: the rack's blocks follow the supervisor's mode ---
+    if (r.STATION == STATION_BU && (mask & 1))
+        for (auto& [addr, rack] : stations_)
+            if (addr >= 32)
+                SIM_RACK_SET_MODE(rack.TIP, rack.RAM, mode);
     if (r.STATION == STATION_BU && mask != 0) {
         if (mask == 0x1F) // all services: one entry
             addEvent({0, EV_SOURCE_SUPER, EV_STATE, 6, mode, {}});
@@ -994,6 +985,8 @@ QJsonObject TSimTerminal::saveState() const
     root["journal"] = journal;
     root["journal_read"] = cursor_ + lastPacket_;
     root["older_channel_firmware"] = olderChannelFirmware_;
+    if (const QJsonObject rack = SIM_RACK_FAULTS_JSON(faults_.RACK); !rack.isEmpty())
+        root["rack_faults"] = rack; // rack hook
     return root;
 }
 
@@ -1067,6 +1060,10 @@ bool TSimTerminal::loadState(const QJsonObject& root, QString* error)
             return fail(QStringLiteral("\"older_channel_firmware\" must be true or false"));
         olderChannelFirmware_ = root["older_channel_firmware"].toBool();
     }
+    // --- rack hook: faults of the rack blocks ---
+    if (root.contains("rack_faults") &&
+        (!root["rack_faults"].isObject() || !SIM_RACK_FAULTS_FROM_JSON(root["rack_faults"].toObject(), &faults_.RACK)))
+        return fail(QStringLiteral("\"rack_faults\" is malformed"));
     if (root.contains("journal")) {
         std::vector<TSimEvent> loaded;
         for (const QJsonValue& v : root["journal"].toArray()) {

@@ -19,6 +19,7 @@
 // failure; the reason goes to the log.
 #include "exchange/catalogue.h"
 #include "model/clock.h"
+#include "sim_rack.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -52,6 +53,7 @@ struct TSimFaults {
     int CHUNK_SIZE = 0;                          // answers written in pieces of this many bytes
     int CHUNK_DELAY_MS = 0;                      //   with this pause between pieces
     int DROP_AFTER = 0;                          // close the connection after N requests
+    TSimRackFaults RACK{};                       // faults of the rack's interface blocks (sim_rack.h)
 };
 
 // One entry of the terminal's journal, before encoding.
@@ -129,6 +131,7 @@ private:
         std::map<uint8_t, QByteArray> COEF; // amplifier coefficients by read function
         QByteArray CONTROL_REG;             // last control register written
         uint8_t TIP = 0;                    // kind of interface block (0: a unit)
+        TSimRackLive RACK;                  // what a rack block remembers between requests
     };
     // A paged block being written: pages gather here until the block is whole.
     struct TPagedWrite {
