@@ -235,9 +235,8 @@ void UM_SHORT_SETTINGS(TParam_um& p, size_t n, const TContext_um& context)
 
 // --- Header ------------------------------------------------------------------
 
-TUmHeader UM_HEADER(const TContext_um& c, const TUmSettings& s, const QLocale& loc)
+TUmHeader UM_HEADER(const TContext_um& c, const TUmSettings& s)
 {
-    (void)loc;
     TUmHeader h;
     h.block = QStringLiteral("Блок : ") + GET_NAME_FROM_TIP(c.TIP, true);
     const bool v03 = c.TIP == I_LUM_V3_PRIMARY || c.TIP == I_LUM_V3_SECONDARY;
@@ -334,7 +333,7 @@ std::vector<TListParam> LISTING_UM(const TContext_um& c, const TUmSettings& s, c
     auto row = [&rows](const QString& punkt, const QString& name, const QString& value = {}, const QString& prim = {}) {
         rows.push_back({punkt, name, value, prim, {}, {}});
     };
-    const TUmHeader h = UM_HEADER(c, s, loc);
+    const TUmHeader h = UM_HEADER(c, s);
     const TUmLamps lamps = UM_LAMPS(c, TUmView::current);
     const TUmFields f = UM_FIELDS(c, loc);
     row("#PR", "Программные уставки блока УМ", {}, "-------------------");

@@ -151,7 +151,7 @@ struct TUmHeader {
     QString mode;     // "Режим : 80 Вт,  одиночный"
     friend bool operator==(const TUmHeader&, const TUmHeader&) = default;
 };
-TUmHeader UM_HEADER(const TContext_um& c, const TUmSettings& s, const QLocale& loc = formatLocale());
+TUmHeader UM_HEADER(const TContext_um& c, const TUmSettings& s);
 // The groups "Тип ЛФ", "Версия ПН", "Режим работы", "Вид сигнализации", the
 // box "Вентиляторы", "Калибровка ЛФ" and "Коэффициенты датчиков:".
 inline bool UM_NEW_CONTROLS_VISIBLE(const TContext_um& c)

@@ -221,14 +221,14 @@ TEST(UmBlock, Header)
     c.TIP = I_LUM_V3_SECONDARY;
     TUmSettings s;
     s.power = 0;
-    const TUmHeader h = UM_HEADER(c, s, C);
+    const TUmHeader h = UM_HEADER(c, s);
     EXPECT_EQ(h.block, QStringLiteral("Блок : УМ-03"));
     EXPECT_EQ(h.version, QStringLiteral("Версия : 03"));
     EXPECT_EQ(h.software, QStringLiteral("Версия ПО : 2.0"));
     EXPECT_EQ(h.mode, QStringLiteral("Режим : 80 Вт,  дополнительный"));
     c.TIP = I_LUM;
-    EXPECT_EQ(UM_HEADER(c, s, C).version, QStringLiteral("Версия : 00"));
-    EXPECT_EQ(UM_HEADER(c, s, C).mode, QStringLiteral("Режим : 80 Вт,  одиночный"));
+    EXPECT_EQ(UM_HEADER(c, s).version, QStringLiteral("Версия : 00"));
+    EXPECT_EQ(UM_HEADER(c, s).mode, QStringLiteral("Режим : 80 Вт,  одиночный"));
     EXPECT_TRUE(UM_NEW_CONTROLS_VISIBLE(c));
     EXPECT_FALSE(UM_NEW_CONTROLS_VISIBLE(context(15)));
     EXPECT_FALSE(UM_FANS_VISIBLE(false, s));
