@@ -26,7 +26,6 @@ constexpr uint16_t RAM_FORMULAR = RAM_ADDR(VIRT_PAGE_FORMULAR, 0);
 constexpr uint16_t RAM_CLOCK = RAM_ADDR(VIRT_PAGE_CLOCK, 0);
 constexpr uint16_t RAM_CONTEXT_PRM = RAM_ADDR(VIRT_PAGE_CONTEXT_PRM, 0);
 constexpr uint16_t RAM_CONTEXT_PRD = RAM_ADDR(VIRT_PAGE_CONTEXT_PRD, 0);
-constexpr uint16_t RAM_IZM_BMK = RAM_ADDR(VIRT_PAGE_IZM_BMK, 0);
 constexpr uint16_t RAM_NCHS = RAM_ADDR(VIRT_PAGE_NCHS, 0);
 constexpr uint16_t RAM_INDIK = RAM_ADDR(VIRT_PAGE_INDIK, 0);
 constexpr uint16_t RAM_DISP = RAM_ADDR(VIRT_PAGE_DISP, 0);
@@ -40,18 +39,6 @@ constexpr uint16_t DSP_OSC_MEMORY = 0xD000;
 constexpr uint16_t DSP_OSC_END = 0xFF84;
 constexpr uint16_t DSP_GIST[] = {DSP_GIST_1, DSP_GIST_2_SECT, DSP_GIST_2};
 
-// The auxiliary module's blocks: station, kind, context and settings sizes.
-struct TBmkBlock {
-    uint8_t STATION;
-    uint8_t TIP;
-    int CONTEXT;
-    int PARAM;
-};
-constexpr TBmkBlock BMK_BLOCKS[] = {
-    {16, I_LUM, 53, 9},   // slot 0: line amplifier
-    {17, I_VCH2, 13, 9},  // slot 1: ВЧ2 (its fixed station is 16 + 1)
-    {18, I_VCH1, 34, 14}, // slot 2: ВЧ1
-};
 
 // The realistic rack the simulator starts with.
 constexpr std::array<uint8_t, 8> DEFAULT_RACK = {I_VIH, I_VH, I_VH16, 0, I_BOI, I_SDH, 0, I_SIGN};
@@ -248,32 +235,10 @@ void TSimTerminal::buildTerminal()
         for (int i = 0; i < 64; ++i)
             putDsp(bu, g + i, int16_t(1000 * std::exp(-((i - 32) * (i - 32)) / 64.0)));
 
-    // Auxiliary command module and its blocks.
+    // Auxiliary command module and its blocks (contents from sim_bmk).
     TStation& bmk = stations_[STATION_BMK];
-    bmk.RAM = QByteArray(RAM_SIZE, 0);
     bmk.DSP = QByteArray(2 * DSP_WORDS, 0);
-    TContext bctx = ctx;
-    bctx.TIP = ID_CFS;
-    bctx.VERSION = 12;
-    const QByteArray bctxBytes = recordBytes(bctx);
-    bmk.RAM.replace(RAM_CONTEXT, bctxBytes.size(), bctxBytes);
-    bmk.RAM.replace(RAM_IZM_BMK, 13, pattern(13, 0x50));
-    bmk.RAM.replace(RAM_NCHS, NCHS_SIZE, recordBytes(simNchs(true)));
-    TParam_bmk pb;
-    pb.TRESTART = 10;
-    for (const TBmkBlock& b : BMK_BLOCKS) {
-        const int slot = b.STATION - 16;
-        pb.SETFORMULAR[size_t(slot)] = {b.TIP, BLOCK_VERSION};
-        bmk.RAM[RAM_FORMULAR + 2 * slot] = char(b.TIP);
-        bmk.RAM[RAM_FORMULAR + 2 * slot + 1] = char(BLOCK_VERSION);
-        buildBmkStation(b.STATION, b.TIP);
-    }
-    setBlock(bmk, 16, recordBytes(pb), 20);
-    setBlock(bmk, MOD_BMK_PRD, pattern(12, 41), 10);
-    setBlock(bmk, MOD_BMK_PRM, pattern(14, 43), 12);
-    setBlock(bmk, 33, pattern(8, 47), -1); // receiver coefficients 1
-    setBlock(bmk, 34, pattern(8, 53), -1); // receiver coefficients 2
-    setBlock(bmk, 35, pattern(4, 59), -1); // thresholds
+    buildBmk();
 
     // Recorded oscillograms of both signal processors: a sine per channel.
     for (TStation* st : {&bu, &bmk})
@@ -320,28 +285,51 @@ void TSimTerminal::buildRackStation(int slot, uint8_t tip)
     }
 }
 
-void TSimTerminal::buildBmkStation(uint8_t station, uint8_t tip)
+// --- Auxiliary module (begin) ---
+// The module and the blocks in its slots, from the module's configuration.
+namespace {
+void putRam(QByteArray& ram, const std::vector<std::pair<uint16_t, QByteArray>>& parts)
 {
-    for (const TBmkBlock& b : BMK_BLOCKS) {
-        if (b.STATION != station)
-            continue;
-        TStation& st = stations_[station];
-        st.TIP = tip;
-        st.RAM = QByteArray(RAM_SIZE, 0);
-        QByteArray ctx = pattern(b.CONTEXT, uint8_t(0x70 + station));
-        ctx[0] = char(tip);
-        ctx[1] = char(BLOCK_VERSION);
-        st.RAM.replace(RAM_CONTEXT, ctx.size(), ctx);
-        setBlock(st, 0, pattern(b.PARAM, station), b.PARAM - 2);
-        if (tip == I_LUM) {
-            QByteArray coef(8, 0);
-            SINGLETOARR(1.0f, reinterpret_cast<uint8_t*>(coef.data()));
-            SINGLETOARR(0.5f, reinterpret_cast<uint8_t*>(coef.data()) + 4);
-            st.COEF[CODE_READ_KOEF_UM] = coef;
-            st.COEF[CODE_READ_KOEF_LF] = coef;
-        }
-    }
+    for (const auto& [at, bytes] : parts)
+        ram.replace(at, bytes.size(), bytes);
 }
+} // namespace
+
+void TSimTerminal::buildBmk()
+{
+    TStation& bmk = stations_[STATION_BMK];
+    bmk.RAM = QByteArray(RAM_SIZE, 0);
+    bmk.EEPROM.clear();
+    const TSimBmkUnit module = SIM_BMK_MODULE(bmk_);
+    putRam(bmk.RAM, module.RAM);
+    for (const TSimBmkBlock& b : module.EEPROM)
+        setBlock(bmk, b.ID, b.DATA, b.KS_AT);
+    for (int slot = 0; slot < int(N_SLOTS_BMK); ++slot)
+        buildBmkStation(slot);
+}
+
+void TSimTerminal::buildBmkStation(int slot)
+{
+    const uint8_t station = uint8_t(16 + slot);
+    stations_.erase(station);
+    const std::optional<TSimBmkUnit> unit = SIM_BMK_BLOCK(bmk_, slot);
+    if (!unit) // nothing fitted, or a block the program cannot reach: silence
+        return;
+    TStation& st = stations_[station];
+    st.TIP = unit->TIP;
+    st.RAM = QByteArray(RAM_SIZE, 0);
+    putRam(st.RAM, unit->RAM);
+    for (const TSimBmkBlock& b : unit->EEPROM)
+        setBlock(st, b.ID, b.DATA, b.KS_AT);
+    st.COEF = unit->COEF;
+}
+
+void TSimTerminal::setBmk(const TSimBmkConfig& config)
+{
+    bmk_ = config;
+    buildBmk();
+}
+// --- Auxiliary module (end) ---
 
 // The rack as the terminal reports it (formular page) and as its configuration
 // block says it should be (SETFORMULAR of the control unit's settings).
@@ -593,8 +581,11 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)
         }
         break;
     case CODE_CALIBR_LF_WRITE:
-        if (st.TIP == I_LUM)
+        if (SIM_IS_UM(st.TIP)) { // auxiliary module: the line-filter coefficients follow
+            if (!SIM_UM_CALIBRATE(st.RAM, st.COEF[CODE_READ_KOEF_LF], r.DATA))
+                log(QStringLiteral("line-filter calibration ignored: not a voltage above 0"));
             return QByteArray();
+        }
         break;
     default:
         break;
@@ -643,7 +634,8 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st)
 std::optional<QByteArray> TSimTerminal::readRam(TStation& st, const TSimRequest& r)
 {
     refreshRam(r.STATION, st);
-    return st.RAM.mid(r.START, r.COUNT).leftJustified(r.COUNT, 0, true);
+    const int count = std::min(int(r.COUNT), SIM_BMK_ANSWER_LIMIT(st.TIP, st.RAM, r.FUNC, r.START).value_or(r.COUNT));
+    return st.RAM.mid(r.START, count).leftJustified(count, 0, true);
 }
 
 std::optional<QByteArray> TSimTerminal::writeRam(TStation& st, const TSimRequest& r)
@@ -676,6 +668,8 @@ std::optional<QByteArray> TSimTerminal::writeRam(TStation& st, const TSimRequest
         // latched state" command (БОИ: its latched commands at 32…47).
         if (st.TIP == I_BOI)
             st.RAM.replace(32, 16, QByteArray(16, 0));
+        else if (SIM_IS_UM(st.TIP))
+            SIM_UM_RESET_LATCH(st.RAM);
         return QByteArray();
     }
     const int n = std::min(int(r.DATA.size()), RAM_SIZE - r.START);
@@ -694,7 +688,8 @@ std::optional<QByteArray> TSimTerminal::readEeprom(TStation& st, const TSimReque
         log(QStringLiteral("refused: station %1 has no settings block %2").arg(r.STATION).arg(id));
         return std::nullopt;
     }
-    const QByteArray answer = it->second.DATA.mid(page * PAGE_BYTES, r.COUNT);
+    const int count = std::min(int(r.COUNT), SIM_BMK_ANSWER_LIMIT(st.TIP, st.RAM, r.FUNC, r.START).value_or(r.COUNT));
+    const QByteArray answer = it->second.DATA.mid(page * PAGE_BYTES, count);
     return r.STATION == STATION_BU && olderChannelFirmware_ ? simOlderFirmwareAnswer(id, page, answer) : answer;
 }
 
@@ -945,6 +940,7 @@ QJsonObject TSimTerminal::saveState() const
     for (uint8_t t : slots_)
         rack.append(int(t));
     root["slots"] = rack;
+    root["bmk"] = bmk_.toJson();
     QJsonObject stations;
     for (const auto& [addr, st] : stations_) {
         QJsonObject o, ram, eeprom, dsp, coef;
@@ -1009,6 +1005,13 @@ bool TSimTerminal::loadState(const QJsonObject& root, QString* error)
             return fail(QStringLiteral("\"slots\" must list 8 block kinds"));
         for (int s = 0; s < rack.size(); ++s)
             setSlot(s, uint8_t(rack[s].toInt()));
+    }
+    if (root.contains("bmk")) {
+        TSimBmkConfig config = bmk_;
+        QString why;
+        if (!config.fromJson(root["bmk"].toObject(), &why))
+            return fail(why);
+        setBmk(config);
     }
     const QJsonObject stations = root["stations"].toObject();
     for (auto it = stations.begin(); it != stations.end(); ++it) {

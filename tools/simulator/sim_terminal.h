@@ -20,6 +20,7 @@
 #include "exchange/catalogue.h"
 #include "model/clock.h"
 #include "sim_rack.h"
+#include "sim_bmk.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -85,6 +86,11 @@ public:
     // Where the model reports what it refuses or injects (stderr in the program).
     void setLog(std::function<void(const QString&)> log) { log_ = std::move(log); }
 
+    // The auxiliary module: its firmware, the kinds fitted in and configured
+    // for its slots, and each block's software (rebuilds the module's contents).
+    void setBmk(const TSimBmkConfig& config);
+    const TSimBmkConfig& bmk() const { return bmk_; }
+
     // Fits a block of the given kind into a rack slot 0…7 (0 empties it). The
     // terminal's formulars and the configured formulars of its settings follow.
     void setSlot(int slot, uint8_t tip);
@@ -141,7 +147,8 @@ private:
 
     void buildTerminal();
     void buildRackStation(int slot, uint8_t tip);
-    void buildBmkStation(uint8_t station, uint8_t tip);
+    void buildBmk();
+    void buildBmkStation(int slot);
     void writeFormulars();
     void setBlock(TStation& st, uint8_t id, QByteArray data, int ksAt);
 
@@ -170,6 +177,7 @@ private:
     qint64 startSourceMs_ = 0; // time source at creation (operating hours)
     std::map<uint8_t, TStation> stations_;
     std::array<uint8_t, 8> slots_{};
+    TSimBmkConfig bmk_;
     std::map<uint8_t, TPagedWrite> paged_;
     TSimFaults faults_;
     std::function<void(const QString&)> log_;
