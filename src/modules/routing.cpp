@@ -377,9 +377,14 @@ TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out)
             records.push_back(std::move(r));
         row = next;
     }
-    for (const TRouterRecord& r : g.DISABLED) {
+    for (size_t k = 0; k < g.DISABLED.size(); ++k) {
+        const TRouterRecord& r = g.DISABLED[k];
         if (RECORD_FAULT(r, int(g.IN.size()), int(g.OUT.size())))
-            return TRefusal{QStringLiteral("Отключённая запись таблицы"), QStringLiteral("записи этих списков")};
+            return TRefusal{QStringLiteral("Отключённая запись № %1").arg(k + 1),
+                QStringLiteral("входы 1…%1, выходы 1…%2, команды 1…%3")
+                    .arg(g.IN.size())
+                    .arg(g.OUT.size())
+                    .arg(ROUTER_COMMANDS)};
         records.push_back(r);
     }
     QByteArray image = ROUTER_IMAGE(g.IN, g.OUT, records);
