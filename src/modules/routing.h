@@ -21,15 +21,13 @@
 // whose device lists cannot be read is a failed decode that leaves the grid
 // as it was.
 #include "model/entry.h"
+#include "model/listing.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-class TListing;
-struct TListParam;
 
 inline constexpr int ROUTER_DEVICES = 10;   // routing device codes 1…10, and list entries
 inline constexpr int ROUTER_COMMANDS = 32;  // commands of every device
