@@ -4,6 +4,7 @@
 // whole save-everything run against the in-process simulator.
 #include "exchange/slots.h"
 #include "exchange_rig.h"
+#include "sim_router.h"
 
 #include <gtest/gtest.h>
 
@@ -260,8 +261,9 @@ TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
     EXPECT_NE(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
     EXPECT_EQ(rig.img().COUNT_WR_ROUTER, 0);
 
-    // A later write starts afresh.
+    // A later write starts afresh (with a table the terminal takes).
     rig.script = nullptr;
+    router.packs[QStringLiteral("wrRouter")] = SIM_ROUTER_DEFAULT();
     rig.ex().aWriteRouter();
     ASSERT_TRUE(
         rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
