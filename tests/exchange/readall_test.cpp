@@ -4,6 +4,7 @@
 // whole save-everything run against the in-process simulator.
 #include "exchange/slots.h"
 #include "exchange_rig.h"
+#include "sim_router.h"
 
 #include <gtest/gtest.h>
 
@@ -255,9 +256,9 @@ TEST(ExchangePaged, ARouterWriteStopsWhenAPageFails)
     EXPECT_NE(router.status[1], QStringLiteral("Записана таблица маршрутизации в БУК"));
     EXPECT_FALSE(rig.ex().transfers().pagedWriteRunning());
 
-    // A later write starts afresh.
+    // A later write starts afresh (with a table the terminal takes).
     rig.script = nullptr;
-    rig.ex().writeBlock(TBlockId::Router, -1, counting(200));
+    rig.ex().writeBlock(TBlockId::Router, -1, SIM_ROUTER_DEFAULT());
     ASSERT_TRUE(
         rig.runUntil([&] { return router.status[1] == QStringLiteral("Записана таблица маршрутизации в БУК"); }));
 }

@@ -65,7 +65,7 @@ TEST_F(SimTerminal, ReadsAnswerTheCountAsked)
         {"rdParamPui", {}, 16},
         {"rdParamTchPrd", {.PAGE = 0, .COUNT = 128}, 128},
         {"rdParamTchPrd", {.PAGE = 1, .COUNT = 20}, 20},
-        {"rdRouter", {.PAGE = 1, .COUNT = 128}, 77}, // the table's last page is short
+        {"rdRouter", {.PAGE = 1, .COUNT = 128}, 97}, // the table's last page is short
         {"rdParam_in", {.SLOT = 1}, 30},
         {"rdContext_sdh", {.SLOT = 5}, 64},
         {"rdParam_boi_2", {.SLOT = 4}, 128},
@@ -199,9 +199,12 @@ TEST_F(SimTerminal, PagedBlocksAreWrittenAndReadPageByPage)
     EXPECT_EQ(sim.block(2, 20), tch);
 
     // Routing table of 200 bytes: length word, table, checksum, in two pages.
-    QByteArray table(200, 0);
-    for (int i = 0; i < table.size(); ++i)
-        table[i] = char(1 + i % 50);
+    // Lists "Вх" and "Вых", "ПРД"; 31 records of one target, one of two; the end.
+    QByteArray table = QByteArray::fromHex("0100010900");
+    for (int c = 1; c <= 31; ++c)
+        table.append(char(1)).append(char(c)).append(char(1)).append(char(2)).append(char(c)).append('\0');
+    table.append(QByteArray::fromHex("0120010105022000")).append('\0');
+    ASSERT_EQ(table.size(), 200);
     const QByteArray image = ROUTER_WRITE_IMAGE(table);
     for (const TPage& p : PLAN_PAGED_WRITE(PAGED_ROUTER, int(image.size())))
         EXPECT_TRUE(run("wrRouter", {.PAGE = EEPROM_PAGE(p.START), .COUNT = p.COUNT},

@@ -5,6 +5,7 @@
 #include "model/records.h"
 #include "sim_channel.h"
 #include "sim_frames.h"
+#include "sim_router.h"
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTimeZone>
@@ -119,21 +120,6 @@ QByteArray pattern(int n, uint8_t seed)
     return b;
 }
 
-// The routing table the terminal starts with: inputs "Вх" and "ПРМ", outputs
-// "Вых" and "ПРД"; each of the 32 input commands goes to the transmitter, and
-// the receiver's commands 1…8 to the output module. 199 bytes: two pages.
-QByteArray defaultRouter()
-{
-    QByteArray t;
-    t.append(char(1)).append(char(9)).append(char(0)); // inputs
-    t.append(char(1)).append(char(9)).append(char(0)); // outputs
-    for (int c = 1; c <= 32; ++c)                      // input position 1, command c → output position 2, command c
-        t.append(char(1)).append(char(c)).append(char(1)).append(char(2)).append(char(c)).append(char(0));
-    t.append(char(2)).append(char(1)).append(char(8)).append(char(1)).append(char(1)).append(char(0));
-    t.append(char(0)); // end of the table
-    return t;
-}
-
 QString hex(const QByteArray& b)
 {
     return QString::fromLatin1(b.toHex());
@@ -205,7 +191,6 @@ void TSimTerminal::buildTerminal()
     bu.RAM.replace(RAM_CONTEXT_PRM, TContextPRM::SIZE, recordBytes(simContextPrm()));
     bu.RAM.replace(RAM_CONTEXT_PRD, TContextPRD::SIZE, recordBytes(simContextPrd()));
     bu.RAM.replace(RAM_NCHS, NCHS_SIZE, recordBytes(simNchs(false)));
-    bu.RAM.replace(RAM_INDIK, 160, pattern(160, 0x40));
     const char revBu[] = {25, 2, 9, 24};
     bu.RAM.replace(RAM_REVISION, 4, revBu, 4);
 
@@ -226,7 +211,7 @@ void TSimTerminal::buildTerminal()
     setBlock(bu, MOD_PRM_OK, recordBytes(simParamOKPrm()), TParamOKPrm::KS_AT);
     setBlock(bu, MOD_SER_PRD_OK, recordBytes(simParamOkSerPrd()), TParamSerPrd::KS_AT);
     setBlock(bu, MOD_SER_PRD_DK, recordBytes(simParamDsSerPrd()), TParamSerPrd::KS_AT);
-    setBlock(bu, MOD_ROUTER, defaultRouter(), -1);
+    setBlock(bu, MOD_ROUTER, SIM_ROUTER_DEFAULT(), -1);
     // DSP: transmitter registers, level histograms and a recorded oscillogram.
     auto putDsp = [](TStation& st, int wordAddr, int16_t v) { putWord(st.DSP, 2 * wordAddr, uint16_t(v)); };
     for (int i = 0; i < 4; ++i)
@@ -609,6 +594,8 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st)
     // --- rack hook: counters that grow by themselves ---
     if (station >= 32)
         SIM_RACK_TICK(st.TIP, st.RAM);
+    if (station == STATION_BU) // lamps of the journal's commands through the routing table
+        st.RAM.replace(RAM_INDIK, 160, SIM_INDIK(events_, st.EEPROM[MOD_ROUTER].DATA));
     if (station == STATION_PUI) {
         const uint8_t super = uint8_t(stations_[STATION_BU].RAM[MODE_AT + 4]);
         const QString lines[4] = {
@@ -766,6 +753,10 @@ std::optional<QByteArray> TSimTerminal::writePaged(TStation& st, uint8_t id, int
     paged_.erase(it);
     if (!good) {
         log(QStringLiteral("refused: routing table written with a wrong checksum word"));
+        return std::nullopt;
+    }
+    if (const QString why = SIM_ROUTER_REFUSAL(table); !why.isEmpty()) {
+        log(QStringLiteral("refused: ") + why);
         return std::nullopt;
     }
     st.EEPROM[id].DATA = table;
