@@ -3,6 +3,8 @@
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
 #include "exchange/windows/main_form.h"
+#include "ident/windows/about_form.h"
+#include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
 #include "modules/windows/param_form.h"
 #include <QAction>
@@ -17,6 +19,11 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     ex.setView(&main);
     files_ = installFilesBranch(main, sys, prompter);
     main.SHOWTREE();
+
+    idForm_ = std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main);
+    ex.registerWindow(idForm_.get());
+    main.setModuleWindow(TFormId::id, idForm_.get());
+    main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
 
     paramForm_ = std::make_unique<Tparam_form>(sys.image, sys.listing);
     Tparam_form& param = *paramForm_;
@@ -46,6 +53,7 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
 TProgram::~TProgram()
 {
     TExchange& ex = sys_.exchange;
+    ex.unregisterWindow(idForm_.get());
     ex.unregisterWindow(paramForm_.get());
     ex.unregisterWindow(listForm_.get());
     // The files branch answers the controller's archive hook; it goes with the main window.

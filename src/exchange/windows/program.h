@@ -10,6 +10,7 @@ class TFilesBranch;
 class TPrompter;
 class TSystem;
 class Tevent_form;
+class Tid_form;
 class Tlist_form;
 class Tmain_form;
 class Tparam_form;
@@ -25,6 +26,7 @@ public:
     TProgram& operator=(const TProgram&) = delete;
 
     Tmain_form& mainForm() const { return *mainForm_; }
+    Tid_form& idForm() const { return *idForm_; }
     TFilesBranch& files() const { return *files_; }
     Tparam_form& paramForm() const { return *paramForm_; }
     Tevent_form& eventForm() const { return *eventForm_; }
@@ -35,6 +37,7 @@ private:
     // In creation order, so they are destroyed in the reverse one.
     std::unique_ptr<Tmain_form> mainForm_;
     TFilesBranch* files_ = nullptr; // a child of the main window
+    std::unique_ptr<Tid_form> idForm_;
     std::unique_ptr<Tparam_form> paramForm_;
     std::unique_ptr<Tevent_form> eventForm_;
     std::unique_ptr<Tlist_form> listForm_;
