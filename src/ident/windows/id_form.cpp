@@ -1,12 +1,11 @@
 #include "ident/windows/id_form.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -100,7 +99,9 @@ QWidget* Tid_form::createFields()
         // The list grows by the rules of ADD_USER_NAME only.
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        c->lineEdit()->installEventFilter(this);
+        // The box takes the focus events of its edit field and hands them on
+        // past any filter, so leaving is seen on the box itself.
+        c->installEventFilter(this);
         cb[i] = c;
     }
     // A field: its label (with the red mark where the field is required) above its box.
@@ -205,11 +206,12 @@ void Tid_form::leaveBox(size_t i)
 bool Tid_form::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusOut) {
-        // Opening the box's own list or switching to another program does not leave it.
+        // Opening the box's own list (the focus goes into it) or switching
+        // to another program does not leave the box.
         const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
         if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason)
             for (size_t i = 0; i < TInfo::N_FIELDS; ++i)
-                if (watched == cb[i]->lineEdit())
+                if (watched == cb[i] && !cb[i]->view()->isVisible())
                     leaveBox(i);
     }
     return QDialog::eventFilter(watched, e);

@@ -58,12 +58,22 @@ QStringList items(const QComboBox* c)
     return out;
 }
 
-// The operator types into a box and leaves it with Tab.
+// The operator types into a box and leaves it with Tab for another one.
 void typeAndLeave(QComboBox* c, const QString& text)
 {
-    c->setEditText(text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(c->lineEdit(), &out);
+    QWidget* window = c->window();
+    if (!window->isVisible())
+        window->show();
+    QApplication::setActiveWindow(window);
+    c->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(c->hasFocus());
+    c->lineEdit()->selectAll();
+    c->lineEdit()->insert(text);
+    ASSERT_EQ(c->currentText(), text);
+    const auto boxes = window->findChildren<QComboBox*>();
+    QComboBox* next = boxes.value((boxes.indexOf(c) + 1) % boxes.size());
+    next->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(next->hasFocus());
 }
 
 class IdForm : public testing::Test {
@@ -134,16 +144,17 @@ TEST_F(IdForm, OffersTheValuesUsedBeforeAndAddsEachLeftValueOnce)
     typeAndLeave(user, QStringLiteral(" Иванов"));
     EXPECT_EQ(items(user), QStringList{"Иванов"});
     // Opening the box's own list does not count as leaving it.
+    user->setFocus();
     user->setEditText(QStringLiteral("Петров"));
-    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(user->lineEdit(), &popup);
+    user->showPopup();
+    user->hidePopup();
     EXPECT_EQ(items(user), QStringList{"Иванов"});
+    user->setEditText(QStringLiteral("Иванов"));
     // A pasted value with line breaks becomes one line.
     typeAndLeave(f->cb[6], QStringLiteral("ВЛ-110\nЮжная"));
     EXPECT_EQ(items(f->cb[6]), QStringList{"ВЛ-110 Южная"});
 
     // Closing writes the changed lists, one value per line, and leaves the unchanged file alone.
-    user->setEditText(QStringLiteral("Иванов"));
     f->reject();
     EXPECT_EQ(readAll(historyFile(0)), QByteArray("Иванов\n"));
     EXPECT_EQ(readAll(historyFile(6)), QByteArray("ВЛ-110 Южная\n"));
