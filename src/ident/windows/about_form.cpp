@@ -58,7 +58,8 @@ Tabout_form::Tabout_form(const QString& text, QWidget* parent) : QDialog(parent)
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(40, 36, 40, 22);
+    v->setContentsMargins(40, 30, 40, 22);
+    v->addStretch(1);
     v->addWidget(lblName);
     v->addWidget(lblLines);
     v->addStretch(1);
