@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the program need on Debian, only when missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libzip-dev
-      libgtest-dev libgmock-dev libbenchmark-dev zip unzip)
+      qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev zip unzip)
 [ "${1:-}" = "--gui" ] && pkgs+=(xvfb xauth)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -4,6 +4,7 @@
 #include "exchange/system.h"
 #include "exchange/windows/main_form.h"
 #include "exchange/windows/program.h"
+#include "ident/translations.h"
 #include "ident/windows/prompter.h"
 #include "link/rs232port.h"
 #include <QApplication>
@@ -36,7 +37,14 @@ QStringList serialPorts()
 
 int main(int argc, char** argv)
 {
+    // Qt's own dialogs everywhere, never the desktop's: those speak the
+    // system's language, and the program's users always want Russian.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
+    if (!INSTALL_RUSSIAN_TRANSLATIONS(app))
+        std::fprintf(stderr,
+            "Qt's Russian translation (qtbase_ru.qm) was not found; "
+            "standard buttons and dialogs stay in English\n");
     QApplication::setApplicationName(QStringLiteral("LargonLinux"));
     QApplication::setOrganizationName(QStringLiteral("LargonLinux"));
 

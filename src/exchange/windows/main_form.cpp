@@ -8,6 +8,7 @@
 #include "exchange/windows/log_view.h"
 #include "exchange/windows/status_panel.h"
 #include "ident/identity.h"
+#include "ident/windows/id_form.h"
 #include "ident/windows/prompter.h"
 #include "link/link_mb.h"
 #include "model/format.h"
@@ -813,7 +814,8 @@ void Tmain_form::viewPassport()
         INFO_FROM_CONTEXT(d.INFO, d.SDEVNUM, d.SUSERNAME, d.CONTEXT, formatLocale(), ask,
             [this](const QString& text) { prompter_.error(text); });
     }
-    openWindow(TFormId::id);
+    if (auto* passport = qobject_cast<Tid_form*>(moduleWindow(TFormId::id)))
+        passport->EXECUTE();
 }
 
 // ---------------------------------------------------------------- log, start, close

@@ -3,6 +3,8 @@
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
 #include "exchange/windows/main_form.h"
+#include "ident/windows/about_form.h"
+#include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
 #include "modules/windows/param_form.h"
 #include <QAction>
@@ -28,11 +30,13 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     main.SHOWTREE();
 
     // The module windows, in their fixed order.
+    idForm_ = add(TFormId::id, std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main));
     paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
 
     // What the windows ask of the main window and of each other.
+    main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
     Tparam_form& param = *paramForm_;
     QObject::connect(&param, &Tparam_form::actionRequested, &main, &Tmain_form::runAction);
     QObject::connect(&param, &Tparam_form::slotTypeChanged, &main, [&main] { main.REFRESH_FORMULARS(); });

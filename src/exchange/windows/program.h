@@ -14,6 +14,7 @@ class TFilesBranch;
 class TPrompter;
 class TSystem;
 class Tevent_form;
+class Tid_form;
 class Tlist_form;
 class Tmain_form;
 class Tparam_form;
@@ -29,6 +30,7 @@ public:
     TProgram& operator=(const TProgram&) = delete;
 
     Tmain_form& mainForm() const { return *mainForm_; }
+    Tid_form& idForm() const { return *idForm_; }
     TFilesBranch& files() const { return *files_; }
     Tparam_form& paramForm() const { return *paramForm_; }
     Tevent_form& eventForm() const { return *eventForm_; }
@@ -49,4 +51,5 @@ private:
     Tparam_form* paramForm_ = nullptr;
     Tevent_form* eventForm_ = nullptr;
     Tlist_form* listForm_ = nullptr;
+    Tid_form* idForm_ = nullptr;
 };
