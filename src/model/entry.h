@@ -60,6 +60,20 @@ struct TShownValue {
 // (ignoring blanks around it), otherwise the parsed text.
 std::variant<int64_t, TRefusal> parseEdited(const TIntField& f, const TShownValue& shown, const QString& text);
 
+// A numeric edit as an editor keeps it: the text in the control and what was
+// put there from the record. Packing an edit whose text is still the one
+// shown writes back the stored raw value (parseEdited).
+struct TNumEdit {
+    QString text;
+    TShownValue shown;
+    friend bool operator==(const TNumEdit&, const TNumEdit&) = default;
+};
+// An edit showing `text` for the stored raw value.
+inline TNumEdit shownEdit(const QString& text, int64_t raw)
+{
+    return {text, {text, raw}};
+}
+
 // Convenience for packers that refuse at the first bad field:
 //   int64_t v; if (auto r = take(parseField(f, text), v)) return r;
 inline TPackResult take(const std::variant<int64_t, TRefusal>& parsed, int64_t& out)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 // One listing row as a module hands it over. ID and IDV are carried along
 // but neither shown nor written.
@@ -21,6 +22,9 @@ struct TListParam {
     QString ID;
     QString IDV;
 };
+
+// The rows an editor hands over, in order.
+using TListRows = std::vector<TListParam>;
 
 inline constexpr int LIST_COLUMNS = 6;
 

@@ -15,18 +15,6 @@
 #include <variant>
 #include <vector>
 
-// An edit box of an editor: the text it holds now and the value it was
-// filled from. The window copies `text` to and from its control.
-struct TNumEdit {
-    QString text;
-    TShownValue shown;
-    friend bool operator==(const TNumEdit&, const TNumEdit&) = default;
-};
-// An edit showing `text` for the stored raw value.
-inline TNumEdit shownEdit(const QString& text, int64_t raw)
-{
-    return {text, {text, raw}};
-}
 // An edit showing a raw integer as decimal.
 inline TNumEdit shownInteger(int64_t raw)
 {
@@ -85,7 +73,6 @@ TParsed parseVersion(const QString& caption, const TNumEdit& e);
 // (" [ 33...36, 40 ]" for commands 33…64), "нет" when no bit is set.
 QString STRMASK_FROM(uint32_t mask, int first);
 
-using TListRows = std::vector<TListParam>;
 // One listing row (ID and IDV empty).
 TListParam listRow(const QString& punkt, const QString& name, const QString& value = {}, const QString& prim = {});
 // Hands the rows to the listing, in order.

@@ -21,7 +21,6 @@
 using TControlReg = std::array<uint8_t, 3>;
 
 // Rows a block editor hands to the listing, in order.
-using TListRows = std::vector<TListParam>;
 void addListRow(TListRows& rows, const QString& punkt, const QString& name, const QString& value = {});
 
 // --- State labels ---
@@ -42,19 +41,8 @@ QString conditionLabel(TConditionSet set, uint8_t condition);
 
 // --- Numeric edits ---
 
-// A numeric edit as the editor keeps it: the text in the control and what
-// was put there from the record. Packing an edit whose text is still the one
-// shown writes back the stored raw value (parseEdited), so a lossy display
-// never changes a value the user did not touch.
-struct TNumEdit {
-    QString text;
-    TShownValue shown;
-    friend bool operator==(const TNumEdit&, const TNumEdit&) = default;
-};
-inline TNumEdit shownEdit(const QString& text, int64_t raw)
-{
-    return {text, {text, raw}};
-}
+// The raw value of a numeric edit: the stored one while its text is the one
+// shown, so a lossy display never changes a value the user did not touch.
 inline std::variant<int64_t, TRefusal> parseEdit(const TIntField& f, const TNumEdit& e)
 {
     return parseEdited(f, e.shown, e.text);
