@@ -24,7 +24,7 @@ constexpr int VIEW_H = 170;
 std::shared_ptr<std::vector<int32_t>> beam(int seed)
 {
     auto s = std::make_shared<std::vector<int32_t>>(N_SAMPLES);
-    std::mt19937 rng(uint32_t(seed));
+    std::mt19937 rng{uint32_t(seed)};
     std::normal_distribution<double> noise(0, 300);
     for (int j = 0; j < N_SAMPLES; ++j)
         (*s)[size_t(j)] = int32_t(8000 * std::sin(j * 0.013 * (seed + 1)) + noise(rng));

@@ -23,18 +23,26 @@ void drawGraphCurve(QPainter& p, const TCurve& c, int penWidth)
     QPen pen(bgrColor(c.color), penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setCosmetic(penWidth == 0);
     p.setPen(pen);
-    for (const TCurveRun& r : c.runs)
-        if (r.points.size() > 1)
-            p.drawPolyline(r.points.data(), int(r.points.size()));
+    // The points are whole pixels: the integer calls are the raster engine's fast path.
+    std::vector<QPoint> pts;
+    for (const TCurveRun& r : c.runs) {
+        if (r.points.size() < 2)
+            continue;
+        pts.clear();
+        pts.reserve(r.points.size());
+        for (const QPointF& q : r.points)
+            pts.push_back(q.toPoint());
+        p.drawPolyline(pts.data(), int(pts.size()));
+    }
     // Lines that are single pixels go as points; the rest in one call.
-    std::vector<QLineF> lines;
-    std::vector<QPointF> dots;
+    std::vector<QLine> lines;
+    std::vector<QPoint> dots;
     lines.reserve(c.lines.size());
     for (const QLineF& l : c.lines) {
         if (l.p1() == l.p2())
-            dots.push_back(l.p1());
+            dots.push_back(l.p1().toPoint());
         else
-            lines.push_back(l);
+            lines.push_back(l.toLine());
     }
     if (!lines.empty())
         p.drawLines(lines.data(), int(lines.size()));
