@@ -20,7 +20,9 @@ QPen dottedPen(TBgr c)
 
 void drawGraphCurve(QPainter& p, const TCurve& c, int penWidth)
 {
-    QPen pen(bgrColor(c.color), penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // A one-pixel line ends on its last pixel, so a sample at the end of a
+    // column's span is drawn too.
+    QPen pen(bgrColor(c.color), penWidth, Qt::SolidLine, penWidth == 0 ? Qt::SquareCap : Qt::FlatCap, Qt::MiterJoin);
     pen.setCosmetic(penWidth == 0);
     p.setPen(pen);
     // The points are whole pixels: the integer calls are the raster engine's fast path.
@@ -48,6 +50,40 @@ void drawGraphCurve(QPainter& p, const TCurve& c, int penWidth)
         p.drawLines(lines.data(), int(lines.size()));
     if (!dots.empty())
         p.drawPoints(dots.data(), int(dots.size()));
+}
+
+void plotColumnLines(QImage& img, std::vector<QLineF>& lines, QRgb color)
+{
+    const int w = img.width();
+    const int h = img.height();
+    auto run = [&](int x, int y0, int y1) {
+        if (x < 0 || x >= w)
+            return;
+        if (y0 > y1)
+            std::swap(y0, y1);
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, h - 1);
+        for (int y = y0; y <= y1; ++y)
+            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = color;
+    };
+    size_t kept = 0;
+    for (const QLineF& l : lines) {
+        const int x1 = int(std::lround(l.x1()));
+        const int y1 = int(std::lround(l.y1()));
+        const int x2 = int(std::lround(l.x2()));
+        const int y2 = int(std::lround(l.y2()));
+        if (x1 == x2) {
+            run(x1, y1, y2);
+        } else if (std::abs(x2 - x1) == 1) {
+            // One column step: the first half of the rise in the first column.
+            const int mid = (y1 + y2) / 2;
+            run(x1, y1, mid);
+            run(x2, y2 == y1 ? y1 : mid + (y2 > y1 ? 1 : -1), y2);
+        } else {
+            lines[kept++] = l;
+        }
+    }
+    lines.resize(kept);
 }
 
 TViewGraphCustom::TViewGraphCustom(QWidget* parent) : QWidget(parent)
@@ -236,19 +272,26 @@ void TViewGraphCustom::renderCurves()
     ++curveRenders_;
     if (r.width() < 1 || r.height() < 1)
         return;
-    QPainter p(&cache_);
-    // The grid lies under the curves, so it never hides a sample.
-    const std::vector<int> grid = m_.gridColumns();
-    if (!grid.empty()) {
-        QPen gp(bgrColor(SETKA_COLOR), 0);
-        gp.setCosmetic(true);
-        p.setPen(gp);
-        for (int x : grid)
-            p.drawLine(x, 0, x, r.height());
+    {
+        QPainter p(&cache_);
+        // The grid lies under the curves, so it never hides a sample.
+        const std::vector<int> grid = m_.gridColumns();
+        if (!grid.empty()) {
+            QPen gp(bgrColor(SETKA_COLOR), 0);
+            gp.setCosmetic(true);
+            p.setPen(gp);
+            for (int x : grid)
+                p.drawLine(x, 0, x, r.height());
+        }
     }
-    for (const TCurve& c : m_.buildCurves())
+    for (TCurve& c : m_.buildCurves()) {
+        // A one-pixel pen's column lines (the bulk of a long recording) go
+        // straight into the image; the painter draws the rest.
+        if (c.width == 0 && dpr == 1.0)
+            plotColumnLines(cache_, c.lines, bgrColor(c.color).rgb());
+        QPainter p(&cache_);
         drawGraphCurve(p, c, c.width);
-    p.end();
+    }
     if (m_.OSC_MODE())
         QMetaObject::invokeMethod(
             this, [this] { emit levelDelta(this); }, Qt::QueuedConnection);

@@ -92,3 +92,6 @@ private:
 
 // Draws one curve of a graph model with the painter's current transform.
 void drawGraphCurve(QPainter& p, const TCurve& c, int penWidth);
+// Writes the vertical and one-column lines of a one-pixel curve into an
+// RGB32 image of the plot's size and leaves the other lines in `lines`.
+void plotColumnLines(QImage& img, std::vector<QLineF>& lines, QRgb color);

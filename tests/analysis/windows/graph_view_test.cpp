@@ -237,3 +237,33 @@ TEST(GistViews, ToneChartPaints)
     const TToneBar bar = chart.bars().at(1);
     EXPECT_EQ(img.pixelColor(bar.bar.center()), QColor(0xC0, 0xC0, 0xC0));
 }
+
+TEST(GraphCurvePixels, ColumnLinesMatchThePainter)
+{
+    const std::vector<QLineF> vertical = {
+        {3, 2, 3, 40}, {4, 45, 4, 10}, {5, 7, 5, 7}, {-2, 0, -2, 9}, {8, -50, 8, 500}};
+    QImage a(20, 60, QImage::Format_RGB32);
+    a.fill(Qt::black);
+    QImage b = a;
+    {
+        TCurve c;
+        c.color = 0x00FF00;
+        c.lines = vertical;
+        QPainter p(&a);
+        drawGraphCurve(p, c, 0);
+    }
+    std::vector<QLineF> lines = vertical;
+    lines.push_back({10, 5, 11, 15}); // one column step
+    lines.push_back({12, 5, 18, 9});  // left to the painter
+    plotColumnLines(b, lines, qRgb(0, 255, 0));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], QLineF(12, 5, 18, 9));
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 60; ++y)
+            EXPECT_EQ(a.pixel(x, y), b.pixel(x, y)) << x << "," << y;
+    // The step covers both ends and every row between them, in two columns.
+    for (int y = 5; y <= 15; ++y)
+        EXPECT_TRUE(b.pixel(10, y) == qRgb(0, 255, 0) || b.pixel(11, y) == qRgb(0, 255, 0)) << y;
+    EXPECT_EQ(b.pixel(10, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(b.pixel(11, 15), qRgb(0, 255, 0));
+}
