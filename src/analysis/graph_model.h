@@ -273,15 +273,17 @@ public:
     double READ_ARG_SETKA() const { return dSetkaX_; }
     void SET_ARG_ED(const QString& e) { argEd_ = e; }
     QString READ_ARG_ED() const { return argEd_; }
-    // The legend; `dyAll` receives the last level difference.
+    // The legend: each active series' value at XT, and with the level pair
+    // shown its level difference.
     std::vector<TLegendLine> legend() const;
+    // The level difference of the last active series (the form's "dU").
     double DY_ALL() const;
     // "t=" + XT + unit: the read-out of the argument scale.
     QString cursorText() const;
     // "dt = " + |XEND − XBEG| + " " + unit.
     QString deltaText() const;
     // The argument scale; labelWidth is the width in pixels of the XMAX
-    // label, measureText that of any label.
+    // label, the least distance between two inner labels.
     TArgScalePlan argScale(int labelWidth) const;
 
     // --- Curves ---
