@@ -4,6 +4,7 @@
 #include "model/device_image.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 #include <vector>
 
@@ -500,8 +501,32 @@ std::vector<TBlockSlot> BLOCKS_OF_ARCHIVE_KEY(const QString& key, int slot)
     return out;
 }
 
+namespace {
+// The answer sizes a typed record declares it is filled from; nullopt for a
+// record that declares none (the row's bounds decide).
+std::optional<bool> recordAccepts(TBlockId id, int n)
+{
+    static const TDeviceImage probe;
+    std::optional<bool> accepted;
+    visitRecord(probe, id, 0, [&](const auto& rec) {
+        using R = std::decay_t<decltype(rec)>;
+        if constexpr (requires { R::ACCEPTED_SIZES; }) {
+            accepted = false;
+            for (size_t size : R::ACCEPTED_SIZES)
+                if (size_t(n) == size)
+                    accepted = true;
+        }
+    });
+    return accepted;
+}
+} // namespace
+
 bool ACCEPTS(const TBlockDef& b, int n, int asked)
 {
+    if (n < 0)
+        return false;
+    if (const std::optional<bool> typed = recordAccepts(b.id, n))
+        return *typed;
     if (b.shortLen > 0 && n == b.shortLen)
         return true;
     const int minLen = b.minLen == ASKED ? asked : b.minLen;
@@ -536,6 +561,13 @@ bool STORE_RECORD(TDeviceImage& d, TBlockId id, int slot, const uint8_t* data, i
         return false;
     if (storeRevPui(d, id, data, n))
         return true;
+    if (id == B::ContextSdh) {
+        // The block answers its own layout; the record keeps it widened.
+        if (slot < 0 || size_t(slot) >= N_SLOTS || n != int(TContext_sdh::WIRE_SIZE))
+            return false;
+        d.CONTEXT_SDH[size_t(slot)] = TContext_sdh::FROM_WIRE(data);
+        return true;
+    }
     bool stored = false;
     visitRecord(d, id, slot, [&](auto& rec) {
         const size_t size = rec.SIZE;

@@ -32,7 +32,8 @@ constexpr std::array CATALOGUE = std::to_array<TReqDef>({
     {"rdRevBu",         R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_REVISION, 0), 4},
     {"rdFormular",      R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_FORMULAR, 0), 16},
     {"rdIndik",         R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_INDIK, 0), 160},
-    {"rdContextPrm",    R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_CONTEXT_PRM, 0), 14},
+    // The whole 15-byte context: the relay-protection codes are its last byte.
+    {"rdContextPrm",    R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_CONTEXT_PRM, 0), 15},
     {"rdContextPrd",    R, FIXED, STATION_BU,  RD_RAM, RAM_ADDR(VIRT_PAGE_CONTEXT_PRD, 0), 6},
     {"rdParam",         R, FIXED, STATION_BU,  RD_EE, 16, 41},
     {"wrParam",         W, FIXED, STATION_BU,  WR_EE, 16, 41},

@@ -385,10 +385,13 @@ void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
     if (boi_.data.size() == length) {
         // The part is whole: only now does it replace the record's bytes.
         TDeviceImage& d = ex_.image();
-        uint8_t* target = part == 0   ? d.PARAM_BOI1[size_t(slot)].B.data()
-                          : part == 1 ? d.PARAM_BOI2[size_t(slot)].B.data()
-                                      : d.ADDITIONALPARAM_BOI[size_t(slot)].B.data();
-        std::memcpy(target, boi_.data.constData(), size_t(length));
+        const auto* page = reinterpret_cast<const uint8_t*>(boi_.data.constData());
+        if (part == 0)
+            d.PARAM_BOI1[size_t(slot)].loadPage(page);
+        else if (part == 1)
+            d.PARAM_BOI2[size_t(slot)].loadPage(page);
+        else
+            d.ADDITIONALPARAM_BOI[size_t(slot)].MODE = page[0];
         emit ex_.recordChanged(TBlockId::ParamBoi, slot);
         ex_.text(TFormId::boi, slot, 1, QStringLiteral("Прочитаны данные ") + e.ID + QStringLiteral(" блока БОИ"));
     } else {

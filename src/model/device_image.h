@@ -11,6 +11,9 @@
 // every auxiliary-module block kind one per module slot: a window owns the
 // slot it was opened on and reads and writes that slot's copy only.
 #include "model/records.h"
+#include "model/records_bmk.h"
+#include "model/records_channel.h"
+#include "model/records_rack.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -55,65 +58,65 @@ public:
     int32_t VERS_PO_PUI = 0; // front panel software version byte (tenths)
 
     // --- Channel modules ---
-    TRawRecord<40> PARAMVH;
-    TRawRecord<19> PARAMOKPRM;
-    TRawRecord<18> PARAMOKPRD;
-    TRawRecord<9> PARAMOKSERPRD;
-    TRawRecord<43> PARAMDSPRM;
-    TRawRecord<42> PARAMDSPRD;
-    TRawRecord<9> PARAMDSSERPRD;
-    TRawRecord<MAX_PARAM_TCH_PRM> PARAMTCHPRM;
-    TRawRecord<MAX_PARAM_TCH_PRD> PARAMTCHPRD;
-    TRawRecord<14> PARAMKD;
-    TRawRecord<15> CONTEXTPRM;
-    TRawRecord<6> BUF_CONTEXT_PRD;
+    TParamVh PARAMVH;
+    TParamOKPrm PARAMOKPRM;
+    TParamOKPrd PARAMOKPRD;
+    TParamSerPrd PARAMOKSERPRD;
+    TParamDSPrm PARAMDSPRM;
+    TParamDSPrd PARAMDSPRD;
+    TParamSerPrd PARAMDSSERPRD;
+    TParamTchPrm PARAMTCHPRM;
+    TParamTchPrd PARAMTCHPRD;
+    TParamKd PARAMKD;
+    TContextPRM CONTEXTPRM;
+    TContextPRD BUF_CONTEXT_PRD;
     TRawRecord<160> BUF_CONTEXT_INDIK;
     TRouterImage ROUTER;
-    TRawRecord<15> NCHS_BUK; // the receiver's low-frequency link counters
+    TContext_nchs NCHS_BUK; // the receiver's low-frequency link counters
     TRawRecord<8> REG_TX;    // the transmitter's test registers
 
     // --- Interface blocks, one copy per rack slot ---
-    TRackCopies<TRawRecord<32>> PARAM_IN;
-    TRackCopies<TRawRecord<12>> CONTEXT_IN;
-    TRackCopies<TRawRecord<36>> PARAM_IN16;
-    TRackCopies<TRawRecord<32>> CONTEXT_IN16;
-    TRackCopies<TRawRecord<32>> PARAM_OUT;
-    TRackCopies<TRawRecord<13>> CONTEXT_OUT;
-    TRackCopies<TRawRecord<37>> PARAM_OUT16;
-    TRackCopies<TRawRecord<18>> CONTEXT_OUT16;
-    TRackCopies<TRawRecord<7>> PARAM_SIGN;
-    TRackCopies<TRawRecord<9>> CONTEXT_SIGN;
-    TRackCopies<TRawRecord<24>> PARAM_SDH;
-    TRackCopies<TRawRecord<64>> CONTEXT_SDH;
-    TRackCopies<TRawRecord<13>> PARAM_MMO;
-    TRackCopies<TRawRecord<8>> CONTEXT_MMO;
-    TRackCopies<TRawRecord<26>> PARAM_TA_ATS;
-    TRackCopies<TRawRecord<15>> CONTEXT_TA_ATS;
-    TRackCopies<TRawRecord<270>> PARAM_BOI1;
-    TRackCopies<TRawRecord<270>> PARAM_BOI2;
-    TRackCopies<TRawRecord<12>> ADDITIONALPARAM_BOI;
-    TRackCopies<TRawRecord<48>> CONTEXT_BOI;
+    TRackCopies<TParam_in> PARAM_IN;
+    TRackCopies<TContext_in> CONTEXT_IN;
+    TRackCopies<TParam_in16> PARAM_IN16;
+    TRackCopies<TContext_in16> CONTEXT_IN16;
+    TRackCopies<TParam_out> PARAM_OUT;
+    TRackCopies<TContext_out> CONTEXT_OUT;
+    TRackCopies<TParam_out16> PARAM_OUT16;
+    TRackCopies<TContext_out16> CONTEXT_OUT16;
+    TRackCopies<TParam_sign> PARAM_SIGN;
+    TRackCopies<TContext_sign> CONTEXT_SIGN;
+    TRackCopies<TParam_sdh> PARAM_SDH;
+    TRackCopies<TContext_sdh> CONTEXT_SDH; // widened from the block's answer
+    TRackCopies<TParam_mmo> PARAM_MMO;
+    TRackCopies<TContext_mmo> CONTEXT_MMO;
+    TRackCopies<TParam_ta_ats> PARAM_TA_ATS;
+    TRackCopies<TContext_ta_ats> CONTEXT_TA_ATS;
+    TRackCopies<TParam_boi> PARAM_BOI1;
+    TRackCopies<TParam_boi> PARAM_BOI2;
+    TRackCopies<TAdditionalParam_boi> ADDITIONALPARAM_BOI;
+    TRackCopies<TContext_boi> CONTEXT_BOI;
 
     // --- Auxiliary command module and its blocks (one copy per module slot) ---
-    TRawRecord<40> CONTEXT_BMK;
+    TContext CONTEXT_BMK;
     TFormulars FORMULARS_BMK;
     TParam_bmk PARAM_BMK;
-    TRawRecord<12> PARAM_BMK_PRD;
-    TRawRecord<14> PARAM_BMK_PRM;
-    TRawRecord<15> NCHS_BMK;
-    TRawRecord<8> KOEF1_BMK_PRM;
-    TRawRecord<8> KOEF2_BMK_PRM;
-    TRawRecord<4> POROG_BMK_PRM;
-    TRawRecord<13> IZM_BMK_PRM;
+    TParamBmkPrd PARAM_BMK_PRD;
+    TParamBmkPrm PARAM_BMK_PRM;
+    TContext_nchs NCHS_BMK;
+    TCoefBmkPrm KOEF1_BMK_PRM;
+    TCoefBmkPrm KOEF2_BMK_PRM;
+    TPorogBmkPrm POROG_BMK_PRM;
+    TIzmBmkPrm IZM_BMK_PRM;
     TRawRecord<4> KOEF_PRM2;
-    TBmkCopies<TRawRecord<9>> PARAM_VCH2;
-    TBmkCopies<TRawRecord<13>> CONTEXT_VCH2;
-    TBmkCopies<TRawRecord<14>> PARAM_VCH1;
-    TBmkCopies<TRawRecord<34>> CONTEXT_VCH1;
-    TBmkCopies<TRawRecord<9>> PARAM_UM;
-    TBmkCopies<TRawRecord<53>> CONTEXT_UM;
-    TBmkCopies<TRawRecord<8>> COEF_UM; // amplifier coefficients (functions 146, 147)
-    TBmkCopies<TRawRecord<8>> COEF_LF;
+    TBmkCopies<TParam_vch2> PARAM_VCH2;
+    TBmkCopies<TContext_vch2> CONTEXT_VCH2;
+    TBmkCopies<TParam_vch1> PARAM_VCH1;
+    TBmkCopies<TContext_vch1> CONTEXT_VCH1;
+    TBmkCopies<TParam_um> PARAM_UM;
+    TBmkCopies<TContext_um> CONTEXT_UM;
+    TBmkCopies<TKoef_um> COEF_UM; // amplifier coefficients (functions 146, 147)
+    TBmkCopies<TKoef_um> COEF_LF;
 
     // --- What the archive and the journal code are doing with files ---
     bool FLAG_LOAD_PARAM = false;

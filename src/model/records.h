@@ -8,6 +8,7 @@
 #include "model/codes.h"
 #include "model/info.h"
 #include <QObject>
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -338,6 +339,15 @@ struct TParam_bmk {
 };
 static_assert(TParam_bmk::SIZE == 1 + 3 + TFormulars::SIZE + 2);
 static_assert(TParam_bmk::SIZE == MAX_PARAM_BMK);
+
+// Any record as the bytes it stores (its file and wire image).
+template <class R>
+QByteArray storedBytes(const R& r)
+{
+    QByteArray b(qsizetype(R::SIZE), '\0');
+    r.store(reinterpret_cast<uint8_t*>(b.data()));
+    return b;
+}
 
 // A block whose fields are decoded by the window that owns it: kept here as
 // its exact bytes so the exchange and the archive can move it whole.

@@ -329,7 +329,7 @@ TEST(ExchangeDispatch, BlockAnswersGoToTheirRecordsWindowsAndTexts)
     EXPECT_EQ(okIn.status[1], QStringLiteral("Прочитаны параметры модуля OK Prm"));
     EXPECT_GE(okIn.hides, 1);
     EXPECT_EQ(rig.view.progressPos, -1);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAMOKPRM.B.data()), 19),
+    EXPECT_EQ(storedBytes(rig.img().PARAMOKPRM).left(19),
         rig.sim.block(2, MOD_PRM_OK).left(19));
 
     // The voice receiver's answer also reads its context.

@@ -160,7 +160,7 @@ TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
     EXPECT_EQ(std::pair(int(reads[0].req.START), int(reads[0].req.COUNT)), std::pair(20, 128));
     EXPECT_EQ(std::pair(int(reads[1].req.START), int(reads[1].req.COUNT)), std::pair(276, 20));
     const QByteArray block = rig.sim.block(2, MOD_PRD_TCH);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().PARAMTCHPRD.B.data()), 148), block);
+    EXPECT_EQ(storedBytes(rig.img().PARAMTCHPRD).left(148), block);
     EXPECT_EQ(tch.status[1], QStringLiteral("Прочитаны параметры модуля Tch Prd"));
 
     // Written back the same way, the second page only after the first is confirmed.
@@ -332,7 +332,7 @@ TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyC
     EXPECT_EQ(rig.sentWith("rdParam_sign").size(), 1u);
     // Slot 0 has its own copy of the ВЫХ records.
     EXPECT_EQ(
-        QByteArray(reinterpret_cast<const char*>(rig.img().PARAM_OUT[0].B.data()), 30), rig.sim.block(32, 0).left(30));
+        storedBytes(rig.img().PARAM_OUT[0]).left(30), rig.sim.block(32, 0).left(30));
 }
 
 // A stage whose request goes unanswered ends the sequence and says where.
@@ -478,7 +478,7 @@ TEST(ExchangeReadAll, SaveEverythingAgainstTheSimulator)
     int journalEntries = -1;
     rig.onArchiveSave = [&] {
         const TDeviceImage& d = rig.img();
-        auto raw = [](const auto& rec, int n) { return QByteArray(reinterpret_cast<const char*>(rec.B.data()), n); };
+        auto raw = [](const auto& rec, int n) { return storedBytes(rec).left(n); };
         EXPECT_TRUE(d.FLAG_SAVE_ALL);
         EXPECT_EQ(d.FOLDERDATETIME, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)));
         EXPECT_EQ(d.PARAM_.TRESTART, 10);

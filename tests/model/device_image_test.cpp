@@ -84,12 +84,12 @@ TEST_F(Image, SlotKeysNameTheirSlotsCopy)
     QByteArray in(32, '\0');
     in[0] = 7;
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_in3"), in, 6));
-    EXPECT_EQ(d.PARAM_IN[2].B[0], 7);
-    EXPECT_EQ(d.PARAM_IN[6].B[0], 0);
+    EXPECT_EQ(storedBytes(d.PARAM_IN[2])[0], 7);
+    EXPECT_EQ(storedBytes(d.PARAM_IN[6])[0], 0);
     QByteArray sign(7, '\0');
     sign[0] = 9;
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_sign"), sign, 5));
-    EXPECT_EQ(d.PARAM_SIGN[5].B[0], 9);
+    EXPECT_EQ(storedBytes(d.PARAM_SIGN[5])[0], 9);
     EXPECT_EQ(d.blockBytes(QStringLiteral("Param_sign"), 5), sign);
     EXPECT_FALSE(d.setBlockBytes(QStringLiteral("Param_sign"), sign, 8)) << "no ninth slot";
     EXPECT_FALSE(d.setBlockBytes(QStringLiteral("Param_um"), QByteArray(9, '\0'), 5)) << "the module has five";
@@ -202,9 +202,9 @@ TEST_F(Image, BlocksLandInTheirRecords)
     boi[270] = 2;
     boi[540] = 3;
     ASSERT_TRUE(d.setBlockBytes(QStringLiteral("Param_boi"), boi, 4));
-    EXPECT_EQ(d.PARAM_BOI1[4].B[0], 1);
-    EXPECT_EQ(d.PARAM_BOI2[4].B[0], 2);
-    EXPECT_EQ(d.ADDITIONALPARAM_BOI[4].B[0], 3);
+    EXPECT_EQ(storedBytes(d.PARAM_BOI1[4])[0], 1);
+    EXPECT_EQ(storedBytes(d.PARAM_BOI2[4])[0], 2);
+    EXPECT_EQ(storedBytes(d.ADDITIONALPARAM_BOI[4])[0], 3);
 }
 
 TEST_F(Image, RoutingFileSetsTheTable)
