@@ -113,6 +113,9 @@ public:
     std::function<void()> refreshEventList;
     std::function<bool(const TRouterImage&)> routingDecodes;
     std::function<void()> packShownBlocks;
+    // Builds the settings listing of the whole configuration from the image,
+    // just before the archive is saved.
+    std::function<void()> listConfiguration;
     // The journal window exists: every status batch also reads the next event packet.
     bool pumpEvents = false;
     // The workstation's local time ("wrClock", archive folder stamps).

@@ -140,6 +140,8 @@ void TReadAll::aReadParamAll()
         // Not linked: the archive is saved from what the windows show.
         if (ex_.packShownBlocks)
             ex_.packShownBlocks();
+        if (ex_.listConfiguration)
+            ex_.listConfiguration();
         if (ex_.saveParamArchive)
             ex_.saveParamArchive();
         d.FLAG_SAVE_PARAM = false;
@@ -305,6 +307,8 @@ void TReadAll::perform(bool announce)
         return;
     }
     if (stage == SAVE_PARAM) {
+        if (ex_.listConfiguration)
+            ex_.listConfiguration();
         const bool saved = ex_.saveParamArchive ? ex_.saveParamArchive() : true;
         d.FLAG_SAVE_PARAM = false;
         if (saved && d.FLAG_SAVE_ALL) {

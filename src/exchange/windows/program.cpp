@@ -1,4 +1,5 @@
 #include "exchange/windows/program.h"
+#include "auxiliary/configuration_listing.h"
 #include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
@@ -31,7 +32,7 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
 
     // The module windows, in their fixed order.
     idForm_ = add(TFormId::id, std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main));
-    paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
+    paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
 
@@ -42,6 +43,7 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     QObject::connect(&param, &Tparam_form::slotTypeChanged, &main, [&main] { main.REFRESH_FORMULARS(); });
     QObject::connect(&param, &Tparam_form::versionsChanged, &main, [&main] { main.refreshVersions(); });
     ex.packShownBlocks = [&param] { param.packShown(); };
+    ex.listConfiguration = [&sys] { LIST_CONFIGURATION(sys.image, sys.listing); };
 
     Tevent_form& event = *eventForm_;
     event.setPrompter(&prompter);
@@ -56,6 +58,7 @@ TProgram::~TProgram()
 {
     TExchange& ex = sys_.exchange;
     ex.packShownBlocks = nullptr;
+    ex.listConfiguration = nullptr;
     // The files branch answers the controller's archive hook; it goes with the main window.
     ex.saveParamArchive = nullptr;
     while (!windows_.empty()) {

@@ -132,10 +132,9 @@ void setTextQuietly(QLineEdit* ed, const QString& text)
 
 } // namespace
 
-Tparam_form::Tparam_form(TExchange& ex, TListing& listing, QWidget* parent)
+Tparam_form::Tparam_form(TExchange& ex, QWidget* parent)
     : TBlockForm(ex, TFormId::param, QStringLiteral("КОНФИГУРАЦИЯ"), QStringLiteral("aCloseParam"), parent)
     , image_(ex.image())
-    , listing_(listing)
 {
     setObjectName(QStringLiteral("param_form"));
 
@@ -432,7 +431,6 @@ void Tparam_form::REFRESH_PARAM()
     unpackParam(image_.PARAM_, image_.NEWVERPO(), c);
     showParamControls(c);
     Panel1->update();
-    listParamOnSave(c, image_, listing_);
 }
 
 void Tparam_form::REFRESH_PARAM_PUI()
@@ -440,7 +438,6 @@ void Tparam_form::REFRESH_PARAM_PUI()
     TParamPuiControls c = paramPuiControls();
     unpackParamPui(image_.PARAMPUI, c);
     showParamPuiControls(c);
-    listParamPuiOnSave(c, image_, listing_);
 }
 
 void Tparam_form::REFRESH_NARAB(const std::array<uint8_t, 4>& narab)

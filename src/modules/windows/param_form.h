@@ -21,14 +21,12 @@ class QProgressBar;
 class QTabWidget;
 class QWidget;
 class TDeviceImage;
-class TListing;
 
 class Tparam_form : public TBlockForm {
     Q_OBJECT
 public:
-    // The controller's image holds the blocks shown; the listing receives the
-    // rows while a save is going on.
-    Tparam_form(TExchange& ex, TListing& listing, QWidget* parent = nullptr);
+    // The controller's image holds the blocks shown.
+    explicit Tparam_form(TExchange& ex, QWidget* parent = nullptr);
 
     // --- The frame ---
     QList<TBlockId> openReads() const override;
@@ -80,7 +78,6 @@ private:
     void updatePageActions();
 
     TDeviceImage& image_;
-    TListing& listing_;
     // Stored values that no control shows (see TParamControls).
     TParamControls hidden_;
 

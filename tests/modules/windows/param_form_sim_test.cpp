@@ -10,7 +10,7 @@
 TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
 {
     ExchangeRig rig;
-    Tparam_form form(rig.ex(), rig.sys->listing);
+    Tparam_form form(rig.ex());
     ASSERT_TRUE(rig.linked());
     rig.sys->access.setPassed(); // the write takes the terminal out of work without a question
     // The first context of a connection reads the configuration.

@@ -61,7 +61,7 @@ protected:
     TSystem sys{home.path()};
     TDeviceImage& image = sys.image;
     TListing& listing = sys.listing;
-    Tparam_form form{sys.exchange, listing};
+    Tparam_form form{sys.exchange};
     std::vector<int> slotsChanged;
     QStringList requested;
 };
@@ -208,18 +208,6 @@ TEST_F(ParamForm, PageSwitchAsksForThePagesRead)
     // The file commands are the main window's.
     form.action("aFileSaveParam")->trigger();
     EXPECT_EQ(requested, QStringList{"aFileSaveParam"});
-}
-
-TEST_F(ParamForm, ShowingDuringASaveListsTheConfiguration)
-{
-    form.recordChanged(TBlockId::Param, -1);
-    EXPECT_TRUE(listing.TXTLIST().isEmpty());
-    image.FLAG_SAVE_PARAM = true;
-    form.recordChanged(TBlockId::Param, -1);
-    form.recordChanged(TBlockId::ParamPui, -1);
-    ASSERT_GT(listing.TXTLIST().size(), 20);
-    EXPECT_EQ(listing.TXTLIST()[3], "1)  ;Слот № 1;ВЫХ;в.0.0;;");
-    EXPECT_EQ(listing.TXTLIST()[14], "1)  ;Основной канал приема;код 5;;;");
 }
 
 TEST_F(ParamForm, ProgressBarShowsAndHides)
