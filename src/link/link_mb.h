@@ -1,8 +1,14 @@
 #pragma once
 // The master side of the terminal's request/response protocol: a ring queue of
-// requests served one at a time from a polling tick, request framing with the
-// complemented CRC-16, a byte-by-byte receive state machine, waits and repeats,
-// the owners' callbacks and the exchange log. Everything runs on the GUI thread.
+// requests served one at a time from a polling tick, waits and repeats, the
+// owners' callbacks and the exchange log. Frames are built by the frame
+// builder and answers assembled by the frame receiver, both in the framing
+// chosen from the transport mode and the address and count widths. Everything
+// runs on the GUI thread.
+#include "link/exchange_log.h"
+#include "link/frame_receiver.h"
+#include "link/framing.h"
+#include "link/link_types.h"
 #include "link/transport.h"
 
 #include <QByteArray>
@@ -22,129 +28,6 @@ class TSerialTransport;
 class TTcpTransport;
 class TReq_mb;
 class TLink_mb;
-
-enum TMode_operate : uint8_t { moRead = 0, moWrite = 1, moSys = 2 };
-enum TPhase_operate : uint8_t { NO_OPERATE = 0, BEGIN_OPERATE, WAITE_RESP, REPEAT_OPERATE, END_OPERATE };
-enum TPhase_prm_modbus : uint8_t {
-    START_PRM = 0,
-    IN_ADRESS,
-    IN_FUNC,
-    IN_ADR_HI,
-    IN_ADR_LO,
-    IN_LENGTH_HI,
-    IN_LENGTH_LO,
-    IN_DATA,
-    IN_KS_HI,
-    IN_KS_LO,
-    IN_ERROR,
-    IN_ERROR_PARITY,
-    NO_ERROR_
-};
-enum TState_link : uint8_t { LINK_OK = 0, LINK_ERR };
-// IONORMAL, IOSHIFTFRAME, IOSTANDART: blocking serial port; IOEVENTS: the
-// event-driven port; IOTCP: TCP client; IOTHREADSEND: sends and receives nothing.
-// IOSTANDART also switches the receive side to the standard Modbus layout.
-enum TMode_io : uint8_t { IONORMAL = 0, IOSHIFTFRAME, IOEVENTS, IOTHREADSEND, IOTCP, IOSTANDART };
-enum TModeSerios : uint8_t { NOSERIOS = 0, BEGINSERIOS, ORDINARYSERIOS, ENDSERIOS };
-
-using TEvent_req = std::function<void(bool& Ok)>;
-using TEvent_err = std::function<void(bool& Again)>;
-using TNotifyEvent = std::function<void()>;
-using TReadingProcess = std::function<void(uint32_t count, const QByteArray& buffer)>;
-
-inline constexpr int SIZEBUF = 4096; // frame buffers hold indices 0..SIZEBUF
-inline constexpr int MAX_REQ = 128;
-inline constexpr int MAX_LIST = 2500;     // the log is trimmed on reaching this …
-inline constexpr int MIN_LIST = 150;      // … to its last lines
-inline constexpr uint8_t MASK_FUNC = 127; // masks off the exception bit
-
-// Function codes.
-inline constexpr uint8_t SYS_CODE_MODBUS = 50;
-inline constexpr uint8_t WRITE_DATA_DSP_DM = 64;
-inline constexpr uint8_t WRITE_DATA_DSP_PM = 65;
-inline constexpr uint8_t WRITE_DATA_DSP_IO = 66;
-inline constexpr uint8_t WRITE_DATA_HOST_RAM = 67;
-inline constexpr uint8_t WRITE_DATA_HOST_EEPROM = 68;
-inline constexpr uint8_t WRITE_DATA_HOST_TEST_DUTY = 69;
-inline constexpr uint8_t READ_DATA_DSP_DM = 70;
-inline constexpr uint8_t READ_DATA_DSP_PM = 71;
-inline constexpr uint8_t READ_DATA_DSP_IO = 72;
-inline constexpr uint8_t READ_DATA_HOST_RAM = 73;
-inline constexpr uint8_t READ_DATA_HOST_EEPROM = 74;
-inline constexpr uint8_t READ_DATA_HOST_EVENT_BUF = 75;
-inline constexpr uint8_t WRITE_HOST_CONTROL_REG = 76;
-inline constexpr uint8_t WRITE_HOST_SET_WORK = 77;
-inline constexpr uint8_t WRITE_HOST_SET_IDLE = 78;
-inline constexpr uint8_t WRITE_HOST_SET_TEST = 79;
-inline constexpr uint8_t WRITE_REESTR = 80;
-inline constexpr uint8_t READ_REESTR = 81;
-inline constexpr uint8_t READ_BLANK_DATA = 82;
-inline constexpr uint8_t READ_ID_DATA_HOST = 83;
-inline constexpr uint8_t EXCHANGE_HOST_MONITORING = 84;
-inline constexpr uint8_t RESTART_HOST = 85;
-inline constexpr uint8_t WRITE_TAIL_EVENT_BUF = 86;
-inline constexpr uint8_t WRITE_REAL_TIME = 87;
-inline constexpr uint8_t READ_TEST_INF = 88;
-inline constexpr uint8_t READ_DATA_SERIAL_FRAM = 89;
-inline constexpr uint8_t START_BOOT = 96;
-inline constexpr uint8_t END_BOOT = 97;
-inline constexpr uint8_t START_TEST = 98;
-inline constexpr uint8_t STOP_TEST = 99;
-inline constexpr uint8_t WRITE_MASK_TEST = 100;
-inline constexpr uint8_t START_TEST_CYCLE = 101;
-inline constexpr uint8_t STOP_TEST_CYCLE = 102;
-inline constexpr uint8_t WRITE_GLOBAL_DATA_HOST = 103;
-inline constexpr uint8_t DELAY_START_TEST = 104;
-inline constexpr uint8_t CF_READ_DATA_SERIAL_FLSH = 104;
-inline constexpr uint8_t CONNECT_BOOT_LOADER = 105;
-inline constexpr uint8_t READ_DATA_SCRIBR_BUF = 105;
-inline constexpr uint8_t WRITE_PROGRAMM_PAGE = 106;
-inline constexpr uint8_t VERIFY_PROGRAMM_PAGE = 107;
-inline constexpr uint8_t START_APPLICATION = 108;
-inline constexpr uint8_t START_BOOT_LOADER = 109;
-inline constexpr uint8_t WRITE_TAIL_SCRIBR_BUF = 110;
-inline constexpr uint8_t EXCHANGE_DATA_HOST_RAM = 112;
-inline constexpr uint8_t TYPE_LF = 112;
-inline constexpr uint8_t ON_FORC = 113;
-inline constexpr uint8_t OFF_FORC = 114;
-inline constexpr uint8_t READ_PARAM = 115;
-inline constexpr uint8_t READ_STATE = 116;
-inline constexpr uint8_t TEST_REGIM = 117;
-inline constexpr uint8_t AUTO_REGIM = 118;
-inline constexpr uint8_t READ_ENCLOSED_REQ = 128;
-inline constexpr uint8_t REFUSAL_ENCLOSED_REQ = 129;
-inline constexpr uint8_t EXCPECT_ENCLOSED_REQ = 130;
-inline constexpr uint8_t READY_ENCLOSED_REQ = 131;
-inline constexpr uint8_t READ_TIME_OTKAT = 140;
-inline constexpr uint8_t READ_OTKAT_PARAM = 141;
-inline constexpr uint8_t WRITE_DATA_SERIAL_FRAM = 144;
-inline constexpr uint8_t CODE_WRITE_KOEF_UM = 144;
-inline constexpr uint8_t CODE_WRITE_KOEF_LF = 145;
-inline constexpr uint8_t CODE_READ_KOEF_UM = 146;
-inline constexpr uint8_t CODE_READ_KOEF_LF = 147;
-inline constexpr uint8_t CODE_CALIBR_LF_WRITE = 148;
-
-// Receive error texts by the receive phase in which the error was found
-// (1..12); empty where there is none and for any other index.
-QString ERRORSTRMODBUS(int index);
-
-// One queue entry, copied into the queue by value.
-struct TRequest_bus {
-    QString ID;
-    TMode_operate MODE = moRead;
-    uint8_t ADRESS = 0;
-    uint8_t CODE_FUNC = 0;
-    uint16_t BEG_ADRESS = 0;
-    uint16_t COUNT_BYTE = 0;
-    TEvent_req ONEVENT_REQ;
-    int32_t COUNT_REPEAT = 2;   // repeats left after silence ("важность" in the log)
-    int32_t COUNT_IN_WAITE = 2; // ticks to wait for an answer after each transmission
-    bool AUTO_REPEAT = false;   // re-queued at the tail when it completes
-    TReq_mb* FREQ_MB = nullptr; // the descriptor it was made from (for refreshing)
-    int32_t IDSERIOS = 0;       // series fields: carried, not acted upon
-    TModeSerios MODESERIOS = NOSERIOS;
-    TEvent_req ONEVENTSERIOS_REQ;
-};
 
 // A reusable request descriptor. The queue holds copies, so a descriptor may be
 // changed at once for the next request; a descriptor that is destroyed is
@@ -224,7 +107,7 @@ public:
     bool SETUP_COM(const QString& portName = QString(), bool = false, bool = false);
     void CLOSE_COM();
     void RESETLINK();
-    const QStringList& GETSTRLIST() const { return LIST_LINK; }
+    const QStringList& GETSTRLIST() const { return LIST_LINK.lines(); }
     bool OPEN_INI();
     bool CLOSE_INI();
     // Bytes delivered by the event-driven port (on the GUI thread).
@@ -255,17 +138,19 @@ public:
     // State.
     TState_link STATE_LINK() const { return FSTATE_LINK; }
     TPhase_operate PHASE_OPERATE() const { return FPHASE_OPERATE; }
-    TPhase_prm_modbus PHASE_PRM() const { return FPHASE_PRM; }
+    TPhase_prm_modbus PHASE_PRM() const { return FRX.phase(); }
     int32_t COUNT_WAITE() const { return FCOUNT_WAITE; }
-    uint16_t CURRENT_COUNT() const { return FCURRENT_COUNT; }
+    uint16_t CURRENT_COUNT() const { return FRX.count(); }
     uint16_t LENGTH_IN_BYTE() const { return FLENGTH_IN_BYTE; }
-    uint16_t LENGTH_DATA_PRM() const { return FLENGTH_DATA_PRM; }
-    uint8_t CODE_FUNC_PRM() const { return FCODE_FUNC_PRM; }
+    uint16_t LENGTH_DATA_PRM() const { return FRX.length(); }
+    uint8_t CODE_FUNC_PRM() const { return FRX.func(); }
     uint16_t N_REQ() const { return FN_REQ; }
     uint16_t N_REQ_LOAD() const { return FN_REQ_LOAD; }
     uint16_t NUM_REQ() const { return FNUM_REQ; }
     const uint8_t* KADR_PRD() const { return FKADR_PRD.data(); }
-    const uint8_t* KADR_PRM() const { return FKADR_PRM.data(); }
+    const uint8_t* KADR_PRM() const { return FRX.frame(); }
+    // The framing in force (from MODE_IO, MODEBYTEADDRESS and MODEBYTECOUNT).
+    const TFraming& FRAMING() const { return FFRAMING; }
     const QByteArray& S_RSV() const { return FS_RSV; }
 
     // Transports.
@@ -292,7 +177,6 @@ public:
 
 private:
     static constexpr int BUFLEN = SIZEBUF + 1;
-    enum class Step { More, Complete, Error };
 
     TRequest_bus& ENTRY() { return FREQ[FN_REQ]; }
     void TICK();
@@ -303,32 +187,26 @@ private:
     void SEND();
     int OUT_KADR();  // frame length accepted, 0 when not sent, -1 on a transport error
     int RESIVKADR(); // 1 answer complete, 0 not yet, -1 transport error
-    Step STEP(int& end);
-    void SET_PHASE(TPhase_prm_modbus p);
-    void SET_ERROR(int textIndex);
+    void START_RECEIVE();
+    void TAKE_FED(TFeed r); // logs what the receiver found in the bytes just fed
     void REPORT_FAULT(const QString& text);
     void TRANSPORT_FAULT(); // a send or receive of the transport failed
     void RAISE(const TNotifyEvent& event);
     TLinkTransport* TRANSPORT() const;
     bool PORTEVENTS() const { return !FOVERRIDE && FMODE_IO == IOEVENTS; }
-    int HEADERSIZE() const { return 2 + FMODEBYTEADDRESS + FMODEBYTECOUNT; }
+    void REFRAME() { FFRAMING = FRAMING_FOR(FMODE_IO, FMODEBYTEADDRESS, FMODEBYTECOUNT); }
+    int HEADERSIZE() const { return FFRAMING.HEADER_SIZE(); }
     int DATAOFFSET() const; // d of READDATA
-    bool ISLENGTH(uint8_t code) const;
-    uint16_t CRC_STEP(uint16_t crc, uint8_t b) const;
 
-    void ADDLOG(const QString& line);
-    QString REGISTER_TIME() const;
-    QString FIELDS(const TRequest_bus& e, uint8_t func, int count) const;
-    void ADDBYTES(const uint8_t* bytes, int n);
-    void REGISTEROURKADR(int n);
+    void ADDLOG(const QString& line) { LIST_LINK.add(line); }
     void REGISTERRESIVEKADR(int n);
-    void REGISTERNEWREQ();
 
-    QStringList LIST_LINK; // the exchange log
+    TExchangeLog LIST_LINK; // the exchange log
     QString FINIFOLDER;
     TMode_io FMODE_IO = IONORMAL;
     uint8_t FMODEBYTEADDRESS = 0;
     uint8_t FMODEBYTECOUNT = 0;
+    TFraming FFRAMING;
     int32_t FTIME_POLLING = 50;
     QTimer FTIMER;
     bool FINTICK = false;
@@ -338,18 +216,11 @@ private:
     bool FPRIORITY = false;
     TState_link FSTATE_LINK = LINK_ERR;
 
-    TPhase_prm_modbus FPHASE_PRM = START_PRM;
-    uint16_t FCURRENT_COUNT = 0;
+    TFrameReceiver FRX; // the answer being assembled (KADR_PRM)
     uint16_t FLENGTH_IN_BYTE = 0;
     uint16_t FLENGTH_DATA_PRD = 0;
-    uint16_t FLENGTH_DATA_PRM = 0;
-    int FDATA_END = 0; // index of the last data byte of the answer
-    uint8_t FCODE_FUNC_PRM = 0;
-    uint16_t FKSUM_IN_PRM = 0;
-    uint16_t FCRC_PRM = 0;
 
     std::array<uint8_t, BUFLEN> FKADR_PRD{};
-    std::array<uint8_t, BUFLEN> FKADR_PRM{};
     QByteArray FS_RSV;
 
     std::array<TRequest_bus, MAX_REQ> FREQ;
