@@ -6,6 +6,7 @@
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -131,14 +132,19 @@ void TReq_mb::CLEARREQ()
 TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
     : QObject(parent)
     , FINIFOLDER(iniFolder)
+    , FQTCLOCK(std::make_unique<TQtLinkClock>())
     , FPORT(std::make_unique<TRS232Port>())
     , FSERIAL(std::make_unique<TSerialTransport>())
 {
     FS_RSV.reserve(BUFLEN);
+    FHELD.reserve(BUFLEN);
     LIST_LINK.CLOCK = [this] { return NOW ? NOW() : QTime::currentTime(); };
     REFRAME();
-    FTIMER.setInterval(FTIME_POLLING);
-    connect(&FTIMER, &QTimer::timeout, this, &TLink_mb::OPERATE_MODBUS);
+    FCLOCK = FQTCLOCK.get();
+    FCLOCK->onTick = [this] { OPERATE_MODBUS(); };
+    FCLOCK->onWake = [this] { WAKE(); };
+    FEMPTYSINCE = NOW_US();
+    FSERIAL->readyRead = [this] { ONREADABLE(); };
     FPORT->OnReadingProcess = [this](int status, int, const QByteArray& data) {
         if (status == RS232READCOMPLETE)
             COMREADINGPROCESS(data);
@@ -149,7 +155,13 @@ TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
 
 TLink_mb::~TLink_mb()
 {
-    FTIMER.stop();
+    FCLOCK->stopTick();
+    FCLOCK->cancelWake();
+    FCLOCK->onTick = nullptr;
+    FCLOCK->onWake = nullptr;
+    FNOTIFIER.reset();
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = nullptr;
     CLOSE_INI();
     FPORT.reset();
     FSERIAL.reset();
@@ -169,6 +181,10 @@ bool TLink_mb::WRITE_REQ(const TRequest_bus& r)
     FREQ[FN_REQ_LOAD] = r;
     FN_REQ_LOAD = uint16_t((FN_REQ_LOAD + 1) % MAX_REQ);
     ++FNUM_REQ;
+    FEMPTYSINCE = -1;
+    // An idle link sends at once; inside the engine the engine goes on by itself.
+    if (!FINTICK)
+        AFTER_STEP();
     return true;
 }
 
@@ -197,6 +213,8 @@ void TLink_mb::COPY_REQ(TRequest_bus& e) const
 void TLink_mb::CLEARREQ()
 {
     FN_REQ = FN_REQ_LOAD = FNUM_REQ = 0;
+    if (FEMPTYSINCE < 0)
+        FEMPTYSINCE = FCLOCK ? NOW_US() : 0;
     for (TRequest_bus& e : FREQ) {
         e.CODE_FUNC = 0;
         e.BEG_ADRESS = 0;
@@ -278,13 +296,20 @@ void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset)
 
 void TLink_mb::SET_LINK(bool on)
 {
-    if (on)
-        FTIMER.start(FTIME_POLLING);
-    else
-        FTIMER.stop();
+    if (on) {
+        FCLOCK->startTick(FTIME_POLLING);
+    } else {
+        FCLOCK->stopTick();
+        FCLOCK->cancelWake();
+        FWAKEAT.reset();
+    }
     START_RECEIVE();
     if (!on)
         FSTATE_LINK = LINK_ERR;
+    if (on) {
+        SYNC_NOTIFIER();
+        AFTER_STEP();
+    }
 }
 
 void TLink_mb::SETTIMERPOLLING(int periodMs)
@@ -292,9 +317,55 @@ void TLink_mb::SETTIMERPOLLING(int periodMs)
     if (periodMs == FTIME_POLLING || periodMs <= 0)
         return;
     FTIME_POLLING = periodMs;
-    FTIMER.stop();
-    FTIMER.setInterval(periodMs);
-    FTIMER.start();
+    FCLOCK->stopTick();
+    FCLOCK->startTick(periodMs);
+    AFTER_STEP();
+}
+
+void TLink_mb::SET_CLOCK(TLinkClock* clock)
+{
+    TLinkClock* next = clock ? clock : FQTCLOCK.get();
+    if (next == FCLOCK)
+        return;
+    const bool ticking = FCLOCK->ticking();
+    FCLOCK->stopTick();
+    FCLOCK->cancelWake();
+    FCLOCK->onTick = nullptr;
+    FCLOCK->onWake = nullptr;
+    FCLOCK = next;
+    FCLOCK->onTick = [this] { OPERATE_MODBUS(); };
+    FCLOCK->onWake = [this] { WAKE(); };
+    FWAKEAT.reset();
+    FEMPTYAT.reset();
+    FSENDNOTBEFORE = 0;
+    if (FNUM_REQ == 0)
+        FEMPTYSINCE = NOW_US();
+    if (ticking)
+        FCLOCK->startTick(FTIME_POLLING);
+}
+
+int64_t TLink_mb::SILENCE_US() const
+{
+    if (FSILENCE_US >= 0)
+        return FSILENCE_US;
+    // TCP delimits the frames itself, and so does a transport that sends nothing.
+    if (!FOVERRIDE && (FMODE_IO == IOTCP || FMODE_IO == IOTHREADSEND))
+        return 0;
+    // Start bit, data bits, parity, stop bits; the event-driven port always
+    // runs 57600 baud 8E2.
+    const bool events = PORTEVENTS();
+    const int baud = events ? 57600 : BAUD;
+    const int bits = events ? 12 : 1 + DATABITS + (PARITY == 'N' || PARITY == 'n' ? 0 : 1) + STOPBITS;
+    if (baud <= 0 || bits <= 0)
+        return 0;
+    return (int64_t(bits) * 3'500'000 + baud - 1) / baud;
+}
+
+void TLink_mb::EMPTY_AGAIN_AFTER(int ms)
+{
+    FEMPTYAT = NOW_US() + int64_t(std::max(ms, 0)) * 1000;
+    if (!FINTICK)
+        AFTER_STEP();
 }
 
 void TLink_mb::RESETLINK()
@@ -310,6 +381,7 @@ void TLink_mb::SETMODE_IO(TMode_io m)
     if (m <= IOSTANDART)
         FMODE_IO = m;
     REFRAME();
+    SYNC_NOTIFIER();
 }
 
 void TLink_mb::SETMODE_IO_SER(uint8_t v)
@@ -317,6 +389,7 @@ void TLink_mb::SETMODE_IO_SER(uint8_t v)
     if (v <= IOSTANDART)
         FMODE_IO = TMode_io(v);
     REFRAME();
+    SYNC_NOTIFIER();
 }
 
 void TLink_mb::SETMODEBYTEADDRESS(uint8_t v)
@@ -343,11 +416,12 @@ void TLink_mb::RAISE(const TNotifyEvent& event)
 void TLink_mb::OPERATE_MODBUS()
 {
     // A modal dialog opened from a callback runs the event loop, and with it
-    // this timer: the tick never runs inside itself.
+    // this timer: the engine never runs inside itself.
     if (FINTICK)
         return;
     FINTICK = true;
     try {
+        SYNC_NOTIFIER();
         TICK();
     } catch (const std::exception& e) {
         REPORT_FAULT(QString::fromLocal8Bit(e.what()));
@@ -355,6 +429,192 @@ void TLink_mb::OPERATE_MODBUS()
         REPORT_FAULT(QStringLiteral("?"));
     }
     FINTICK = false;
+    AFTER_STEP();
+}
+
+// ---------------------------------------------------------------- between ticks
+
+void TLink_mb::WANTWAKE(int64_t atUs)
+{
+    if (FWAKEAT && *FWAKEAT <= atUs)
+        return;
+    FWAKEAT = atUs;
+    FCLOCK->wakeAt(atUs);
+}
+
+void TLink_mb::AFTER_STEP()
+{
+    if (!WORK())
+        return;
+    const int64_t now = NOW_US();
+    if (FNUM_REQ == 0) {
+        if (FEMPTYAT)
+            WANTWAKE(*FEMPTYAT);
+        return;
+    }
+    switch (FPHASE_OPERATE) {
+    case NO_OPERATE:
+    case BEGIN_OPERATE:
+        WANTWAKE(std::max(now, FSENDNOTBEFORE));
+        break;
+    case END_OPERATE: // an answer was taken on the tick: the next one after the line's silence
+        WANTWAKE(std::max(now + SILENCE_US(), FSENDNOTBEFORE));
+        break;
+    case WAITE_RESP:
+    case REPEAT_OPERATE: // waits, time-outs and repeats belong to the tick
+        break;
+    }
+}
+
+void TLink_mb::WAKE()
+{
+    FWAKEAT.reset();
+    if (!WORK() || FINTICK)
+        return; // the engine arms the wake again when it is done
+    FINTICK = true;
+    try {
+        if (FEMPTYAT && *FEMPTYAT <= NOW_US())
+            FEMPTYAT.reset();
+        RUN();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
+}
+
+void TLink_mb::RUN()
+{
+    // The same steps as the tick, except that nothing here waits for a tick:
+    // a completed entry ends at once and the next begins once the line has
+    // been silent long enough. Bounded, so that entries that end without a
+    // frame (refused, cancelled) cannot keep the engine from the event loop.
+    for (int steps = 0; steps < 4 * MAX_REQ; ++steps) {
+        if (FNUM_REQ == 0) {
+            RAISE(OnEmptyReq);
+            return;
+        }
+        switch (FPHASE_OPERATE) {
+        case NO_OPERATE:
+            FPHASE_OPERATE = BEGIN_OPERATE;
+            break;
+        case BEGIN_OPERATE:
+            if (NOW_US() < FSENDNOTBEFORE)
+                return;
+            BEGIN();
+            if (FPHASE_OPERATE != END_OPERATE)
+                return;
+            break;
+        case WAITE_RESP:
+        case REPEAT_OPERATE:
+            return;
+        case END_OPERATE:
+            END();
+            break;
+        }
+    }
+}
+
+void TLink_mb::ONREADABLE()
+{
+    if (PORTEVENTS())
+        return; // the event-driven port delivers through COMREADINGPROCESS
+    TLinkTransport* t = TRANSPORT();
+    if (!t || !t->isOpen()) {
+        DROP_NOTIFIER();
+        return;
+    }
+    // Everything waiting is read now, so the descriptor goes quiet; what the
+    // receiver cannot use (more than a frame ahead of it) is dropped.
+    int waiting = t->bytesWaiting();
+    while (waiting > 0) {
+        const int room = BUFLEN - int(FHELD.size());
+        uint8_t spill[256];
+        const int take = room > 0 ? std::min(waiting, room) : std::min<int>(waiting, sizeof spill);
+        const qsizetype at = FHELD.size();
+        if (room > 0)
+            FHELD.resize(at + take);
+        const int got = t->receive(room > 0 ? reinterpret_cast<uint8_t*>(FHELD.data()) + at : spill, take);
+        if (room > 0)
+            FHELD.resize(at + std::max(got, 0));
+        if (got < 0) {
+            waiting = -1;
+            break;
+        }
+        if (got == 0)
+            break;
+        waiting -= got;
+    }
+    if (waiting < 0) {
+        // Reported when a request waits for its answer, as the tick would.
+        FPENDINGFAULT = true;
+        DROP_NOTIFIER();
+    } else if (!t->isOpen()) {
+        DROP_NOTIFIER();
+    }
+    if (!WORK() || FINTICK)
+        return; // taken by the tick, or by the engine when it is done
+    FINTICK = true;
+    try {
+        TAKE_ARRIVED();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
+}
+
+void TLink_mb::TAKE_ARRIVED()
+{
+    if (FNUM_REQ == 0 || FPHASE_OPERATE != WAITE_RESP)
+        return; // kept for the next answer, as the transport would keep them
+    if (FRX.taking() && !FPENDINGFAULT) {
+        // The terminal's framing looks for the station in a chunk of two bytes
+        // or more; a lone first byte waits for its successor.
+        if (FRX.phase() == IN_ADRESS && FRX.count() == 0 && HELD() < 2)
+            return;
+        if (HELD() == 0)
+            return;
+    }
+    const int r = RESIVKADR();
+    if (r < 0) {
+        TRANSPORT_FAULT();
+        RUN();
+        return;
+    }
+    if (r > 0) {
+        FSENDNOTBEFORE = NOW_US() + SILENCE_US();
+        if (ANSWERED())
+            RUN();
+    }
+}
+
+void TLink_mb::SYNC_NOTIFIER()
+{
+    TLinkTransport* t = PORTEVENTS() ? nullptr : TRANSPORT();
+    const int fd = t && t->isOpen() ? t->readFd() : -1;
+    if (fd == FNOTIFYFD && (fd < 0 || FNOTIFIER))
+        return;
+    DROP_NOTIFIER();
+    if (fd < 0)
+        return;
+    FNOTIFYFD = fd;
+    FNOTIFIER = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+    connect(FNOTIFIER.get(), &QSocketNotifier::activated, this, &TLink_mb::ONREADABLE);
+}
+
+void TLink_mb::DROP_NOTIFIER()
+{
+    FNOTIFYFD = -1;
+    if (!FNOTIFIER)
+        return;
+    // It may be the one whose signal is running: disabled now, deleted later.
+    FNOTIFIER->setEnabled(false);
+    FNOTIFIER.release()->deleteLater();
 }
 
 void TLink_mb::REPORT_FAULT(const QString& text)
@@ -377,6 +637,7 @@ void TLink_mb::REPORT_FAULT(const QString& text)
 
 void TLink_mb::TRANSPORT_FAULT()
 {
+    SYNC_NOTIFIER(); // a transport that failed may have closed its descriptor
     const TLinkTransport* t = TRANSPORT();
     const QString code = QStringLiteral("Code= ") + QString::number(t ? t->lastError() : 0);
     const QString text = t ? t->lastErrorText() : QString();
@@ -397,7 +658,9 @@ void TLink_mb::TICK()
             again = true;
             break;
         case BEGIN_OPERATE:
-            BEGIN();
+            // Not before the line has been silent after the last answer.
+            if (NOW_US() >= FSENDNOTBEFORE)
+                BEGIN();
             break;
         case WAITE_RESP:
             again = WAITE();
@@ -451,7 +714,9 @@ void TLink_mb::SEND()
         TRANSPORT_FAULT();
         return;
     }
-    FTIMER.setInterval(FTIME_POLLING);
+    // Waits are counted in ticks from the send.
+    if (FCLOCK->ticking())
+        FCLOCK->startTick(FTIME_POLLING);
     FPHASE_OPERATE = WAITE_RESP;
 }
 
@@ -464,17 +729,7 @@ bool TLink_mb::WAITE()
         return false;
     }
     if (r > 0) {
-        FSTATE_LINK = LINK_OK;
-        FPHASE_OPERATE = END_OPERATE;
-        if (ENTRY().MODE == moWrite) {
-            RAISE(OnTicket);
-        } else {
-            TEvent_req handler = ENTRY().ONEVENT_REQ;
-            bool Ok = false;
-            if (handler)
-                handler(Ok);
-            FPRIORITY = Ok && FPHASE_OPERATE == END_OPERATE;
-        }
+        ANSWERED();
         return false;
     }
     if (FCOUNT_WAITE > 0) {
@@ -487,6 +742,22 @@ bool TLink_mb::WAITE()
         return false;
     FPHASE_OPERATE = REPEAT_OPERATE;
     return true;
+}
+
+bool TLink_mb::ANSWERED()
+{
+    FSTATE_LINK = LINK_OK;
+    FPHASE_OPERATE = END_OPERATE;
+    if (ENTRY().MODE == moWrite) {
+        RAISE(OnTicket);
+    } else {
+        TEvent_req handler = ENTRY().ONEVENT_REQ;
+        bool Ok = false;
+        if (handler)
+            handler(Ok);
+        FPRIORITY = Ok && FPHASE_OPERATE == END_OPERATE;
+    }
+    return FPHASE_OPERATE == END_OPERATE && FNUM_REQ > 0;
 }
 
 void TLink_mb::REPEAT()
@@ -533,8 +804,10 @@ bool TLink_mb::END()
     if (FNUM_REQ > 0) {
         --FNUM_REQ;
         FN_REQ = uint16_t((FN_REQ + 1) % MAX_REQ);
-        if (FNUM_REQ == 0)
+        if (FNUM_REQ == 0) {
+            FEMPTYSINCE = NOW_US();
             RAISE(OnEmptyReq);
+        }
     }
     return FNUM_REQ == 0;
 }
@@ -620,20 +893,29 @@ int TLink_mb::RESIVKADR()
     const int at = drop ? 0 : FRX.count();
     const int room = BUFLEN - at;
     uint8_t* dst = FRX.frame() + at;
+    if (std::exchange(FPENDINGFAULT, false))
+        return -1;
     int k = 0;
     if (PORTEVENTS()) {
         k = std::min<int>(int(FS_RSV.size()), room);
         std::memcpy(dst, FS_RSV.constData(), size_t(k));
         FS_RSV.resize(0);
-    } else if (TLinkTransport* t = TRANSPORT(); t && t->isOpen()) {
-        const int waiting = t->bytesWaiting();
-        if (waiting < 0)
-            return -1;
-        k = std::min(waiting, room);
-        if (k > 0) {
-            k = t->receive(dst, k);
-            if (k < 0)
+    } else {
+        // Bytes that arrived between ticks come first.
+        k = std::min<int>(int(FHELD.size()), room);
+        std::memcpy(dst, FHELD.constData(), size_t(k));
+        FHELD.remove(0, k);
+        if (TLinkTransport* t = TRANSPORT(); t && t->isOpen() && k < room) {
+            const int waiting = t->bytesWaiting();
+            if (waiting < 0)
                 return -1;
+            const int more = std::min(waiting, room - k);
+            if (more > 0) {
+                const int got = t->receive(dst + k, more);
+                if (got < 0)
+                    return -1;
+                k += got;
+            }
         }
     }
     FLENGTH_IN_BYTE = uint16_t(k);
@@ -654,10 +936,33 @@ void TLink_mb::REGISTERRESIVEKADR(int n)
 
 // ---------------------------------------------------------------- transports
 
+void TLink_mb::SET_TRANSPORT_OVERRIDE(TLinkTransport* transport)
+{
+    if (FOVERRIDE == transport)
+        return;
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = nullptr;
+    FOVERRIDE = transport;
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = [this] { ONREADABLE(); };
+    DROP_NOTIFIER();
+    SYNC_NOTIFIER();
+}
+
 bool TLink_mb::SETUP_COM(const QString& portName, bool, bool)
+{
+    const bool ok = OPEN_TRANSPORT(portName);
+    SYNC_NOTIFIER();
+    return ok;
+}
+
+bool TLink_mb::OPEN_TRANSPORT(const QString& portName)
 {
     LIST_LINK.clear();
     FLAST_OPEN_ERROR = TLinkError();
+    // A transport opened anew may reuse the old descriptor's number.
+    DROP_NOTIFIER();
+    FHELD.clear();
     if (FOVERRIDE)
         return FOVERRIDE->isOpen();
 
@@ -717,6 +1022,7 @@ void TLink_mb::CLOSE_COM()
 {
     if (FOVERRIDE)
         return;
+    DROP_NOTIFIER();
     FTCP.reset();
     FPORT->CLOSE();
     FSERIAL->close();
@@ -756,6 +1062,18 @@ void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes)
     FS_RSV.append(bytes.constData(), std::min(room, bytes.size()));
     if (TReadingProcess handler = OnReadingProcess)
         handler(uint32_t(FS_RSV.size()), FS_RSV);
+    if (!PORTEVENTS() || !WORK() || FINTICK)
+        return;
+    FINTICK = true;
+    try {
+        TAKE_ARRIVED();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
 }
 
 // ---------------------------------------------------------------- serial.ini
@@ -776,7 +1094,6 @@ bool TLink_mb::OPEN_INI()
     TCPADDR = s.TCPADDR;
     TCPPORT = s.TCPPORT;
     FTIME_POLLING = s.TIME_POLLING;
-    FTIMER.setInterval(FTIME_POLLING);
     return ok;
 }
 

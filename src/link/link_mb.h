@@ -8,6 +8,7 @@
 #include "link/exchange_log.h"
 #include "link/frame_receiver.h"
 #include "link/framing.h"
+#include "link/link_clock.h"
 #include "link/link_types.h"
 #include "link/transport.h"
 
@@ -17,12 +18,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QSocketNotifier;
 class TRS232Port;
 class TSerialTransport;
 class TTcpTransport;
@@ -102,7 +104,18 @@ public:
     void SET_LINK(bool on);
     void SETTIMERPOLLING(int periodMs);
     // The polling tick; the timer calls it every TIME_POLLING ms while WORK.
+    // It keeps every time-out: a request sent is looked for on each tick
+    // after it (the tick restarts at each send) and repeated when its wait has
+    // run out. It also takes whatever bytes wait, as it always has.
     void OPERATE_MODBUS();
+    // Answer-driven running: bytes are taken as they arrive (the descriptor
+    // of the transport is watched on the event loop, the event-driven port and
+    // transports without a descriptor announce them), an answer is completed
+    // the moment its last byte is in, and the next request goes out as soon as
+    // the line has been silent for 3.5 characters (SILENCE_US) instead of on
+    // the following ticks. A transport that announces nothing is served by
+    // the tick alone.
+    void ONREADABLE();
     // Opens the transport of MODE_IO; false with LAST_OPEN_ERROR() on failure.
     bool SETUP_COM(const QString& portName = QString(), bool = false, bool = false);
     void CLOSE_COM();
@@ -133,7 +146,25 @@ public:
     uint8_t MODEBYTEADDRESS() const { return FMODEBYTEADDRESS; }
     uint8_t MODEBYTECOUNT() const { return FMODEBYTECOUNT; }
     int32_t TIME_POLLING() const { return FTIME_POLLING; }
-    bool WORK() const { return FTIMER.isActive(); }
+    bool WORK() const { return FCLOCK->ticking(); }
+
+    // Time and pacing. The clock of the tick, the wake and the silence
+    // (tests give a fake one; nullptr returns to the link's own).
+    void SET_CLOCK(TLinkClock* clock);
+    TLinkClock& CLOCK() const { return *FCLOCK; }
+    int64_t NOW_US() const { return FCLOCK->nowUs(); }
+    // The least pause between the end of an answer and the next request on a
+    // serial line: 3.5 characters (57600 baud 8E2 for the event-driven port,
+    // BAUD, DATABITS, PARITY and STOPBITS otherwise); none over TCP, which
+    // delimits frames itself; or what was set (<0: computed).
+    int64_t SILENCE_US() const;
+    void SETSILENCE_US(int64_t us) { FSILENCE_US = us; }
+    // When the queue last ran empty (-1 while it holds entries).
+    int64_t EMPTY_SINCE_US() const { return FEMPTYSINCE; }
+    // Raises OnEmptyReq once more after ms if the queue is still empty then,
+    // without waiting for a tick; a later call replaces an earlier one. For an
+    // owner that refills the queue at its own pace (an idle poll every so often).
+    void EMPTY_AGAIN_AFTER(int ms);
 
     // State.
     TState_link STATE_LINK() const { return FSTATE_LINK; }
@@ -164,7 +195,7 @@ public:
     QString TCP_LASTERRORTEXT() const;
     // Every mode uses this transport instead of its own while set (not owned);
     // SETUP_COM then only reports whether it is open and CLOSE_COM leaves it be.
-    void SET_TRANSPORT_OVERRIDE(TLinkTransport* transport) { FOVERRIDE = transport; }
+    void SET_TRANSPORT_OVERRIDE(TLinkTransport* transport);
 
     // Clock of the log's time stamps (tests pin it).
     std::function<QTime()> NOW = [] { return QTime::currentTime(); };
@@ -198,6 +229,17 @@ private:
     int HEADERSIZE() const { return FFRAMING.HEADER_SIZE(); }
     int DATAOFFSET() const; // d of READDATA
 
+    void RUN();                  // the engine between ticks: end, begin, wait for silence
+    bool ANSWERED();             // a valid answer is in: callback or ticket; false when nothing more to do
+    void TAKE_ARRIVED();         // feeds the bytes that arrived between ticks
+    void WAKE();                 // the clock's wake
+    void WANTWAKE(int64_t atUs); // asks the clock to wake the engine at atUs (the earliest wins)
+    void AFTER_STEP();           // arms the wake the engine needs after a tick or a step
+    void SYNC_NOTIFIER();        // watches the descriptor of the transport in use, if any
+    bool OPEN_TRANSPORT(const QString& portName);
+    void DROP_NOTIFIER();
+    int HELD() const { return PORTEVENTS() ? int(FS_RSV.size()) : int(FHELD.size()); }
+
     void ADDLOG(const QString& line) { LIST_LINK.add(line); }
     void REGISTERRESIVEKADR(int n);
 
@@ -208,8 +250,18 @@ private:
     uint8_t FMODEBYTECOUNT = 0;
     TFraming FFRAMING;
     int32_t FTIME_POLLING = 50;
-    QTimer FTIMER;
-    bool FINTICK = false;
+    std::unique_ptr<TQtLinkClock> FQTCLOCK;
+    TLinkClock* FCLOCK = nullptr;
+    bool FINTICK = false; // the engine is running (a tick, a wake or arriving bytes)
+    int64_t FSILENCE_US = -1;
+    int64_t FSENDNOTBEFORE = 0;      // no frame before this: the line's silence after an answer
+    std::optional<int64_t> FWAKEAT;  // when the clock will wake the engine
+    std::optional<int64_t> FEMPTYAT; // when OnEmptyReq is to be raised again
+    int64_t FEMPTYSINCE = 0;
+    QByteArray FHELD; // bytes read from a descriptor ahead of the receiver
+    std::unique_ptr<QSocketNotifier> FNOTIFIER;
+    int FNOTIFYFD = -1;
+    bool FPENDINGFAULT = false; // the transport failed between ticks
 
     TPhase_operate FPHASE_OPERATE = NO_OPERATE;
     int32_t FCOUNT_WAITE = 0;
