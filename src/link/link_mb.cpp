@@ -740,6 +740,8 @@ bool TLink_mb::WAITE()
     // An answer found faulty on this tick is sent again on the next one.
     if (FRX.phase() == IN_ERROR && !errorBefore)
         return false;
+    if (FRX.phase() != IN_ERROR) // a faulty answer was counted when it came
+        FSTATS.note(TLinkStats::TKind::Timeout, NOW_US());
     FPHASE_OPERATE = REPEAT_OPERATE;
     return true;
 }
@@ -764,6 +766,7 @@ void TLink_mb::REPEAT()
 {
     TRequest_bus& e = ENTRY();
     if (e.COUNT_REPEAT > 0) {
+        FSTATS.note(TLinkStats::TKind::Repeat, NOW_US());
         --e.COUNT_REPEAT;
         FCOUNT_WAITE = e.COUNT_IN_WAITE;
         START_RECEIVE();
@@ -851,6 +854,8 @@ int TLink_mb::OUT_KADR()
     }
     if (!accepted)
         return 0;
+    FSENTAT = NOW_US();
+    FSTATS.note(TLinkStats::TKind::Sent, FSENTAT);
     LIST_LINK.sentFrame(e, f, n);
     return n;
 }
@@ -868,13 +873,19 @@ void TLink_mb::TAKE_FED(TFeed r)
     // An answer without a length echoes the start address into the entry.
     if (const std::optional<uint16_t> echo = FRX.echo())
         ENTRY().BEG_ADRESS = *echo;
+    const int64_t now = NOW_US();
     switch (r) {
     case TFeed::Complete:
+        FSTATS.note(TLinkStats::TKind::Answer, now, FSENTAT >= 0 ? now - FSENTAT : 0);
         ADDLOG(LOG_OK);
         REGISTERRESIVEKADR(FRX.count());
         FCOUNT_WAITE = 0;
         break;
     case TFeed::Error:
+        FSTATS.note(FRX.errorPhase() == IN_KS_LO ? TLinkStats::TKind::ChecksumError
+                : FRX.errorPhase() == IN_DATA    ? TLinkStats::TKind::LengthError
+                                                 : TLinkStats::TKind::FrameError,
+            now);
         ADDLOG(LOG_RECEIVE_ERROR + ERRORSTRMODBUS(FRX.errorPhase()) + QStringLiteral(" >"));
         if (FRX.errorBytes() > 0)
             REGISTERRESIVEKADR(FRX.errorBytes());

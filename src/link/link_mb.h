@@ -9,6 +9,7 @@
 #include "link/frame_receiver.h"
 #include "link/framing.h"
 #include "link/link_clock.h"
+#include "link/link_stats.h"
 #include "link/link_types.h"
 #include "link/transport.h"
 
@@ -166,6 +167,11 @@ public:
     // owner that refills the queue at its own pace (an idle poll every so often).
     void EMPTY_AGAIN_AFTER(int ms);
 
+    // Health: frames sent and answered, time-outs, faulty answers, repeats,
+    // loss and round-trip times, over the session and the last minute.
+    TLinkCounters COUNTERS() const { return FSTATS.counters(NOW_US()); }
+    void RESETCOUNTERS() { FSTATS.reset(); }
+
     // State.
     TState_link STATE_LINK() const { return FSTATE_LINK; }
     TPhase_operate PHASE_OPERATE() const { return FPHASE_OPERATE; }
@@ -261,7 +267,9 @@ private:
     QByteArray FHELD; // bytes read from a descriptor ahead of the receiver
     std::unique_ptr<QSocketNotifier> FNOTIFIER;
     int FNOTIFYFD = -1;
-    bool FPENDINGFAULT = false; // the transport failed between ticks
+    bool FPENDINGFAULT = false;
+    TLinkStats FSTATS;
+    int64_t FSENTAT = -1; // when the frame being answered went out // the transport failed between ticks
 
     TPhase_operate FPHASE_OPERATE = NO_OPERATE;
     int32_t FCOUNT_WAITE = 0;

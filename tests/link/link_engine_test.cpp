@@ -263,3 +263,74 @@ TEST_F(EngineTest, AnOwnerPacingItsIdlePollsIsAskedAgainAtTheMomentItSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, CountersFollowAnswersFaultsSilencesAndRoundTrips)
+{
+    // Twenty answers 1 … 20 ms after their requests.
+    std::vector<int64_t> latencies;
+    for (int i = 1; i <= 20; ++i)
+        latencies.push_back(i * MS);
+    size_t n = 0;
+    wire.onSent = [&](const QByteArray&) {
+        sends.push_back(clock.nowUs());
+        if (wire.pendingBytes() > 0)
+            deliverAt = clock.nowUs() + (n < latencies.size() ? latencies[n++] : latencyUs);
+    };
+    for (int i = 0; i < 20; ++i)
+        link.WRITE_REQ(read(QString::number(i), 2, 2));
+    runUntil(1000 * MS);
+    ASSERT_EQ(answered.size(), 20u);
+    TLinkCounters c = link.COUNTERS();
+    EXPECT_EQ(c.SESSION.SENT, 20u);
+    EXPECT_EQ(c.SESSION.ANSWERS, 20u);
+    EXPECT_EQ(c.SESSION.LOSS_PERCENT, 0.0);
+    EXPECT_EQ(c.LAST_MINUTE.RTT_MEDIAN_MS, 10.0); // nearest rank: the 10th of 20
+    EXPECT_EQ(c.LAST_MINUTE.RTT_P95_MS, 19.0);    // the 19th
+    EXPECT_NEAR(c.SESSION.RTT_MEDIAN_MS, 10.0, 0.2);
+    EXPECT_NEAR(c.SESSION.RTT_P95_MS, 19.0, 0.4);
+
+    // A bad checksum, then an answer too long for the buffer, then silence.
+    int answerNo = 0;
+    wire.setResponder([&](const QByteArray& f) {
+        QByteArray a = answer(uint8_t(f[0]), uint8_t(f[1]), data);
+        switch (answerNo++) {
+        case 0:
+            a[a.size() - 1] = char(a[a.size() - 1] ^ 0x01);
+            break;
+        case 1:
+            a[2] = char(0x7F);
+            break;
+        default:
+            return QByteArray();
+        }
+        return a;
+    });
+    link.WRITE_REQ(read("faulty", 2, 1));
+    runUntil(2000 * MS);
+    ASSERT_EQ(errors.size(), 1u);
+    c = link.COUNTERS();
+    EXPECT_EQ(c.SESSION.SENT, 23u);
+    EXPECT_EQ(c.SESSION.REPEATS, 2u);
+    EXPECT_EQ(c.SESSION.CHECKSUM_ERRORS, 1u);
+    EXPECT_EQ(c.SESSION.LENGTH_ERRORS, 1u);
+    EXPECT_EQ(c.SESSION.TIMEOUTS, 1u);
+    EXPECT_EQ(c.SESSION.FRAME_ERRORS, 0u);
+    EXPECT_NEAR(c.SESSION.LOSS_PERCENT, 300.0 / 23.0, 1e-9);
+    EXPECT_EQ(c.LAST_MINUTE.SENT, 23u);
+
+    // A minute later the window is empty and the session keeps everything.
+    clock.advance(61'000 * MS);
+    c = link.COUNTERS();
+    EXPECT_EQ(c.LAST_MINUTE.SENT, 0u);
+    EXPECT_EQ(c.LAST_MINUTE.RTT_MEDIAN_MS, 0.0);
+    EXPECT_EQ(c.SESSION.SENT, 23u);
+    link.RESETCOUNTERS();
+    c = link.COUNTERS();
+    EXPECT_EQ(c.SESSION.SENT, 0u);
+    EXPECT_EQ(c.SESSION.ANSWERS, 0u);
+    EXPECT_EQ(c.SESSION.RTT_P95_MS, 0.0);
+}
+
+} // namespace
