@@ -338,6 +338,7 @@ void TLink_mb::SET_CLOCK(TLinkClock* clock)
     FWAKEAT.reset();
     FEMPTYAT.reset();
     FSENDNOTBEFORE = 0;
+    FRUNNOTBEFORE = 0;
     if (FNUM_REQ == 0)
         FEMPTYSINCE = NOW_US();
     if (ticking)
@@ -455,10 +456,10 @@ void TLink_mb::AFTER_STEP()
     switch (FPHASE_OPERATE) {
     case NO_OPERATE:
     case BEGIN_OPERATE:
-        WANTWAKE(std::max(now, FSENDNOTBEFORE));
+        WANTWAKE(std::max({now, FSENDNOTBEFORE, FRUNNOTBEFORE}));
         break;
     case END_OPERATE: // an answer was taken on the tick: the next one after the line's silence
-        WANTWAKE(std::max(now + SILENCE_US(), FSENDNOTBEFORE));
+        WANTWAKE(std::max({now + SILENCE_US(), FSENDNOTBEFORE, FRUNNOTBEFORE}));
         break;
     case WAITE_RESP:
     case REPEAT_OPERATE: // waits, time-outs and repeats belong to the tick
@@ -501,7 +502,7 @@ void TLink_mb::RUN()
             FPHASE_OPERATE = BEGIN_OPERATE;
             break;
         case BEGIN_OPERATE:
-            if (NOW_US() < FSENDNOTBEFORE)
+            if (NOW_US() < std::max(FSENDNOTBEFORE, FRUNNOTBEFORE))
                 return;
             BEGIN();
             if (FPHASE_OPERATE != END_OPERATE)
@@ -515,6 +516,9 @@ void TLink_mb::RUN()
             break;
         }
     }
+    // Entries that keep ending without a frame (refused, cancelled and queued
+    // again) go on at the tick's pace.
+    FRUNNOTBEFORE = NOW_US() + int64_t(FTIME_POLLING) * 1000;
 }
 
 void TLink_mb::ONREADABLE()
@@ -638,6 +642,9 @@ void TLink_mb::REPORT_FAULT(const QString& text)
 void TLink_mb::TRANSPORT_FAULT()
 {
     SYNC_NOTIFIER(); // a transport that failed may have closed its descriptor
+    // A transport that keeps failing is tried again at the tick's pace, not
+    // as fast as the engine could go.
+    FRUNNOTBEFORE = NOW_US() + int64_t(FTIME_POLLING) * 1000;
     const TLinkTransport* t = TRANSPORT();
     const QString code = QStringLiteral("Code= ") + QString::number(t ? t->lastError() : 0);
     const QString text = t ? t->lastErrorText() : QString();
@@ -705,7 +712,32 @@ void TLink_mb::BEGIN()
         FLENGTH_DATA_PRD = ENTRY().COUNT_BYTE;
     }
     FCOUNT_WAITE = ENTRY().COUNT_IN_WAITE;
+    FLUSH_INPUT();
     SEND();
+}
+
+void TLink_mb::FLUSH_INPUT()
+{
+    // Whatever waits before a new request is sent cannot be its answer: a
+    // late answer to an entry that was repeated or given up would otherwise
+    // be taken for the next entry's (same station and function, other data).
+    FHELD.clear();
+    FS_RSV.resize(0);
+    if (PORTEVENTS())
+        return;
+    TLinkTransport* t = TRANSPORT();
+    if (!t || !t->isOpen())
+        return;
+    uint8_t sink[256];
+    for (int rounds = 0; rounds < 64; ++rounds) {
+        const int waiting = t->bytesWaiting();
+        if (waiting < 0) {
+            FPENDINGFAULT = true; // reported while the answer is awaited
+            return;
+        }
+        if (waiting == 0 || t->receive(sink, std::min<int>(waiting, sizeof sink)) <= 0)
+            return;
+    }
 }
 
 void TLink_mb::SEND()

@@ -243,6 +243,7 @@ private:
     void AFTER_STEP();           // arms the wake the engine needs after a tick or a step
     void SYNC_NOTIFIER();        // watches the descriptor of the transport in use, if any
     bool OPEN_TRANSPORT(const QString& portName);
+    void FLUSH_INPUT(); // drops what arrived before a new request
     void DROP_NOTIFIER();
     int HELD() const { return PORTEVENTS() ? int(FS_RSV.size()) : int(FHELD.size()); }
 
@@ -261,6 +262,7 @@ private:
     bool FINTICK = false; // the engine is running (a tick, a wake or arriving bytes)
     int64_t FSILENCE_US = -1;
     int64_t FSENDNOTBEFORE = 0;      // no frame before this: the line's silence after an answer
+    int64_t FRUNNOTBEFORE = 0;       // the engine between ticks waits till then (after a failing transport)
     std::optional<int64_t> FWAKEAT;  // when the clock will wake the engine
     std::optional<int64_t> FEMPTYAT; // when OnEmptyReq is to be raised again
     int64_t FEMPTYSINCE = 0;

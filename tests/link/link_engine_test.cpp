@@ -334,3 +334,27 @@ TEST_F(EngineTest, CountersFollowAnswersFaultsSilencesAndRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, ALateAnswerToAGivenUpRequestIsNotTakenForTheNext)
+{
+    wire.setSilent(true);
+    link.WRITE_REQ(read("given up", 0, 0));
+    runUntil(2 * PERIOD_MS * MS);
+    ASSERT_EQ(errors.size(), 1u);
+    // Its answer comes after all, just before the next request goes out.
+    wire.inject(answer(1, 73, QByteArray(64, 'X')));
+    wire.setSilent(false);
+    QByteArray got;
+    TRequest_bus next = read("next");
+    next.ONEVENT_REQ = [&](bool&) {
+        for (int i = 0; i < link.LENGTH_DATA_PRM(); ++i)
+            got.append(char(link.READDATA(uint16_t(i))));
+    };
+    link.WRITE_REQ(next);
+    runUntil(3 * PERIOD_MS * MS);
+    EXPECT_EQ(got, data);
+}
+
+} // namespace
