@@ -356,7 +356,7 @@ void BM_WireOscillogram8Channels(benchmark::State& state)
         WRITE_STRIPE_REQUEST(line.req, QStringLiteral("rdOscPrm"), remaining, address);
         line.runUntil([&] { return done; });
     });
-    state.counters["stripes"] = double(line.requests) / double(state.iterations());
+    state.counters["stripes"] = double(line.requests); // of the last run
 }
 BENCHMARK(BM_WireOscillogram8Channels)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
