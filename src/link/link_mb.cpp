@@ -1,11 +1,12 @@
 #include "link/link_mb.h"
 
-#include "link/crc16.h"
+#include "link/frame_builder.h"
 #include "link/rs232port.h"
+#include "link/serial_ini.h"
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 
-#include <QSettings>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,9 +17,6 @@ namespace {
 
 const QString LOG_START_SEND = QStringLiteral("Начало передачи кадра: ");
 const QString LOG_WAIT = QStringLiteral("Ожидание приема ответного кадра: ");
-const QString LOG_SENT = QStringLiteral("    Передача:   ");
-const QString LOG_RECEIVED = QStringLiteral("   Прием:   ");
-const QString LOG_NEWREQ = QStringLiteral("    Запрос сетевой ШД:  ( ");
 const QString LOG_OK = QStringLiteral("__________________  Успешный прием кадра _____________________");
 const QString LOG_RECEIVE_ERROR = QStringLiteral("!!!  Ошибка приема: < ");
 const QString LOG_REFUSED = QStringLiteral("!!!  Отказ в регистрации запроса");
@@ -30,18 +28,6 @@ const QString LOG_PRIORITY =
 const QString LOG_STATION_ZERO = QStringLiteral("!!!  Запрос снят, нулевой адрес станции:  ( ");
 const QString LOG_TOO_LONG = QStringLiteral("!!!  Запрос снят, данные не помещаются в кадр:  ( ");
 const QString LOG_FAULT = QStringLiteral("!!!  Ошибка обмена: < ");
-
-QString hex(unsigned v, int digits)
-{
-    return QStringLiteral("%1").arg(v, digits, 16, QChar(u'0')).toUpper();
-}
-
-int intKey(const QSettings& s, const QString& key, int def)
-{
-    bool ok = false;
-    const int v = s.value(key, def).toInt(&ok);
-    return ok ? v : def;
-}
 
 } // namespace
 
@@ -146,12 +132,19 @@ void TReq_mb::CLEARREQ()
 TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
     : QObject(parent)
     , FINIFOLDER(iniFolder)
+    , FQTCLOCK(std::make_unique<TQtLinkClock>())
     , FPORT(std::make_unique<TRS232Port>())
     , FSERIAL(std::make_unique<TSerialTransport>())
 {
     FS_RSV.reserve(BUFLEN);
-    FTIMER.setInterval(FTIME_POLLING);
-    connect(&FTIMER, &QTimer::timeout, this, &TLink_mb::OPERATE_MODBUS);
+    FHELD.reserve(BUFLEN);
+    LIST_LINK.CLOCK = [this] { return NOW ? NOW() : QTime::currentTime(); };
+    REFRAME();
+    FCLOCK = FQTCLOCK.get();
+    FCLOCK->onTick = [this] { OPERATE_MODBUS(); };
+    FCLOCK->onWake = [this] { WAKE(); };
+    FEMPTYSINCE = NOW_US();
+    FSERIAL->readyRead = [this] { ONREADABLE(); };
     FPORT->OnReadingProcess = [this](int status, int, const QByteArray& data) {
         if (status == RS232READCOMPLETE)
             COMREADINGPROCESS(data);
@@ -162,7 +155,13 @@ TLink_mb::TLink_mb(const QString& iniFolder, QObject* parent)
 
 TLink_mb::~TLink_mb()
 {
-    FTIMER.stop();
+    FCLOCK->stopTick();
+    FCLOCK->cancelWake();
+    FCLOCK->onTick = nullptr;
+    FCLOCK->onWake = nullptr;
+    FNOTIFIER.reset();
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = nullptr;
     CLOSE_INI();
     FPORT.reset();
     FSERIAL.reset();
@@ -182,6 +181,10 @@ bool TLink_mb::WRITE_REQ(const TRequest_bus& r)
     FREQ[FN_REQ_LOAD] = r;
     FN_REQ_LOAD = uint16_t((FN_REQ_LOAD + 1) % MAX_REQ);
     ++FNUM_REQ;
+    FEMPTYSINCE = -1;
+    // An idle link sends at once; inside the engine the engine goes on by itself.
+    if (!FINTICK)
+        AFTER_STEP();
     return true;
 }
 
@@ -210,6 +213,8 @@ void TLink_mb::COPY_REQ(TRequest_bus& e) const
 void TLink_mb::CLEARREQ()
 {
     FN_REQ = FN_REQ_LOAD = FNUM_REQ = 0;
+    if (FEMPTYSINCE < 0)
+        FEMPTYSINCE = FCLOCK ? NOW_US() : 0;
     for (TRequest_bus& e : FREQ) {
         e.CODE_FUNC = 0;
         e.BEG_ADRESS = 0;
@@ -261,13 +266,14 @@ int TLink_mb::DATAOFFSET() const
 uint8_t TLink_mb::READDATA(uint16_t index) const
 {
     const int at = DATAOFFSET() + index;
-    return at < BUFLEN ? FKADR_PRM[at] : 0;
+    return at < BUFLEN ? FRX.frame()[at] : 0;
 }
 
 uint16_t TLink_mb::READDATAW(uint16_t index) const
 {
     const int at = DATAOFFSET() + 2 * index;
-    return at + 1 < BUFLEN ? uint16_t(FKADR_PRM[at] | (FKADR_PRM[at + 1] << 8)) : 0;
+    const uint8_t* f = FRX.frame();
+    return at + 1 < BUFLEN ? uint16_t(f[at] | (f[at + 1] << 8)) : 0;
 }
 
 void TLink_mb::BLOCKREADDATA(uint8_t* buffer, int count, int offset) const
@@ -275,7 +281,7 @@ void TLink_mb::BLOCKREADDATA(uint8_t* buffer, int count, int offset) const
     const int from = (FREQ[FN_REQ].CODE_FUNC <= SYS_CODE_MODBUS ? 0 : FMODEBYTECOUNT + 2) + offset;
     if (from < 0 || count <= 0 || from >= BUFLEN)
         return;
-    std::memcpy(buffer, FKADR_PRM.data() + from, size_t(std::min(count, BUFLEN - from)));
+    std::memcpy(buffer, FRX.frame() + from, size_t(std::min(count, BUFLEN - from)));
 }
 
 void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset)
@@ -290,13 +296,20 @@ void TLink_mb::BLOCKWRITEDATA(const uint8_t* buffer, int count, int offset)
 
 void TLink_mb::SET_LINK(bool on)
 {
-    if (on)
-        FTIMER.start(FTIME_POLLING);
-    else
-        FTIMER.stop();
-    SET_PHASE(IN_ADRESS);
+    if (on) {
+        FCLOCK->startTick(FTIME_POLLING);
+    } else {
+        FCLOCK->stopTick();
+        FCLOCK->cancelWake();
+        FWAKEAT.reset();
+    }
+    START_RECEIVE();
     if (!on)
         FSTATE_LINK = LINK_ERR;
+    if (on) {
+        SYNC_NOTIFIER();
+        AFTER_STEP();
+    }
 }
 
 void TLink_mb::SETTIMERPOLLING(int periodMs)
@@ -304,15 +317,62 @@ void TLink_mb::SETTIMERPOLLING(int periodMs)
     if (periodMs == FTIME_POLLING || periodMs <= 0)
         return;
     FTIME_POLLING = periodMs;
-    FTIMER.stop();
-    FTIMER.setInterval(periodMs);
-    FTIMER.start();
+    FCLOCK->stopTick();
+    FCLOCK->startTick(periodMs);
+    AFTER_STEP();
+}
+
+void TLink_mb::SET_CLOCK(TLinkClock* clock)
+{
+    TLinkClock* next = clock ? clock : FQTCLOCK.get();
+    if (next == FCLOCK)
+        return;
+    const bool ticking = FCLOCK->ticking();
+    FCLOCK->stopTick();
+    FCLOCK->cancelWake();
+    FCLOCK->onTick = nullptr;
+    FCLOCK->onWake = nullptr;
+    FCLOCK = next;
+    FCLOCK->onTick = [this] { OPERATE_MODBUS(); };
+    FCLOCK->onWake = [this] { WAKE(); };
+    FWAKEAT.reset();
+    FEMPTYAT.reset();
+    FSENDNOTBEFORE = 0;
+    FRUNNOTBEFORE = 0;
+    if (FNUM_REQ == 0)
+        FEMPTYSINCE = NOW_US();
+    if (ticking)
+        FCLOCK->startTick(FTIME_POLLING);
+}
+
+int64_t TLink_mb::SILENCE_US() const
+{
+    if (FSILENCE_US >= 0)
+        return FSILENCE_US;
+    // TCP delimits the frames itself, and so does a transport that sends nothing.
+    if (!FOVERRIDE && (FMODE_IO == IOTCP || FMODE_IO == IOTHREADSEND))
+        return 0;
+    // Start bit, data bits, parity, stop bits; the event-driven port always
+    // runs 57600 baud 8E2.
+    const bool events = PORTEVENTS();
+    const int baud = events ? 57600 : BAUD;
+    const int bits = events ? 12 : 1 + DATABITS + (PARITY == 'N' || PARITY == 'n' ? 0 : 1) + STOPBITS;
+    if (baud <= 0 || bits <= 0)
+        return 0;
+    return (int64_t(bits) * 3'500'000 + baud - 1) / baud;
+}
+
+void TLink_mb::EMPTY_AGAIN_AFTER(int ms)
+{
+    FEMPTYAT = NOW_US() + int64_t(std::max(ms, 0)) * 1000;
+    if (!FINTICK)
+        AFTER_STEP();
 }
 
 void TLink_mb::RESETLINK()
 {
     FKADR_PRD.fill(0);
-    FKADR_PRM.fill(0);
+    std::fill_n(FRX.frame(), TFrameReceiver::BUFLEN, uint8_t(0));
     CLEARREQ();
     FSTATE_LINK = LINK_ERR;
 }
@@ -321,24 +381,30 @@ void TLink_mb::SETMODE_IO(TMode_io m)
 {
     if (m <= IOSTANDART)
         FMODE_IO = m;
+    REFRAME();
+    SYNC_NOTIFIER();
 }
 
 void TLink_mb::SETMODE_IO_SER(uint8_t v)
 {
     if (v <= IOSTANDART)
         FMODE_IO = TMode_io(v);
+    REFRAME();
+    SYNC_NOTIFIER();
 }
 
 void TLink_mb::SETMODEBYTEADDRESS(uint8_t v)
 {
     if (v <= 2)
         FMODEBYTEADDRESS = v;
+    REFRAME();
 }
 
 void TLink_mb::SETMODEBYTECOUNT(uint8_t v)
 {
     if (v <= 2)
         FMODEBYTECOUNT = v;
+    REFRAME();
 }
 
 void TLink_mb::RAISE(const TNotifyEvent& event)
@@ -351,11 +417,12 @@ void TLink_mb::RAISE(const TNotifyEvent& event)
 void TLink_mb::OPERATE_MODBUS()
 {
     // A modal dialog opened from a callback runs the event loop, and with it
-    // this timer: the tick never runs inside itself.
+    // this timer: the engine never runs inside itself.
     if (FINTICK)
         return;
     FINTICK = true;
     try {
+        SYNC_NOTIFIER();
         TICK();
     } catch (const std::exception& e) {
         REPORT_FAULT(QString::fromLocal8Bit(e.what()));
@@ -363,6 +430,195 @@ void TLink_mb::OPERATE_MODBUS()
         REPORT_FAULT(QStringLiteral("?"));
     }
     FINTICK = false;
+    AFTER_STEP();
+}
+
+// ---------------------------------------------------------------- between ticks
+
+void TLink_mb::WANTWAKE(int64_t atUs)
+{
+    if (FWAKEAT && *FWAKEAT <= atUs)
+        return;
+    FWAKEAT = atUs;
+    FCLOCK->wakeAt(atUs);
+}
+
+void TLink_mb::AFTER_STEP()
+{
+    if (!WORK())
+        return;
+    const int64_t now = NOW_US();
+    if (FNUM_REQ == 0) {
+        if (FEMPTYAT)
+            WANTWAKE(*FEMPTYAT);
+        return;
+    }
+    switch (FPHASE_OPERATE) {
+    case NO_OPERATE:
+    case BEGIN_OPERATE:
+        WANTWAKE(std::max({now, FSENDNOTBEFORE, FRUNNOTBEFORE}));
+        break;
+    case END_OPERATE: // an answer was taken on the tick: the next one after the line's silence
+        WANTWAKE(std::max({now + SILENCE_US(), FSENDNOTBEFORE, FRUNNOTBEFORE}));
+        break;
+    case WAITE_RESP:
+    case REPEAT_OPERATE: // waits, time-outs and repeats belong to the tick
+        break;
+    }
+}
+
+void TLink_mb::WAKE()
+{
+    FWAKEAT.reset();
+    if (!WORK() || FINTICK)
+        return; // the engine arms the wake again when it is done
+    FINTICK = true;
+    try {
+        if (FEMPTYAT && *FEMPTYAT <= NOW_US())
+            FEMPTYAT.reset();
+        RUN();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
+}
+
+void TLink_mb::RUN()
+{
+    // The same steps as the tick, except that nothing here waits for a tick:
+    // a completed entry ends at once and the next begins once the line has
+    // been silent long enough. Bounded, so that entries that end without a
+    // frame (refused, cancelled) cannot keep the engine from the event loop.
+    for (int steps = 0; steps < 4 * MAX_REQ; ++steps) {
+        if (FNUM_REQ == 0) {
+            RAISE(OnEmptyReq);
+            return;
+        }
+        switch (FPHASE_OPERATE) {
+        case NO_OPERATE:
+            FPHASE_OPERATE = BEGIN_OPERATE;
+            break;
+        case BEGIN_OPERATE:
+            if (NOW_US() < std::max(FSENDNOTBEFORE, FRUNNOTBEFORE))
+                return;
+            BEGIN();
+            if (FPHASE_OPERATE != END_OPERATE)
+                return;
+            break;
+        case WAITE_RESP:
+        case REPEAT_OPERATE:
+            return;
+        case END_OPERATE:
+            END();
+            break;
+        }
+    }
+    // Entries that keep ending without a frame (refused, cancelled and queued
+    // again) go on at the tick's pace.
+    FRUNNOTBEFORE = NOW_US() + int64_t(FTIME_POLLING) * 1000;
+}
+
+void TLink_mb::ONREADABLE()
+{
+    if (PORTEVENTS())
+        return; // the event-driven port delivers through COMREADINGPROCESS
+    TLinkTransport* t = TRANSPORT();
+    if (!t || !t->isOpen()) {
+        DROP_NOTIFIER();
+        return;
+    }
+    // Everything waiting is read now, so the descriptor goes quiet; what the
+    // receiver cannot use (more than a frame ahead of it) is dropped.
+    int waiting = t->bytesWaiting();
+    while (waiting > 0) {
+        const int room = BUFLEN - int(FHELD.size());
+        uint8_t spill[256];
+        const int take = room > 0 ? std::min(waiting, room) : std::min<int>(waiting, sizeof spill);
+        const qsizetype at = FHELD.size();
+        if (room > 0)
+            FHELD.resize(at + take);
+        const int got = t->receive(room > 0 ? reinterpret_cast<uint8_t*>(FHELD.data()) + at : spill, take);
+        if (room > 0)
+            FHELD.resize(at + std::max(got, 0));
+        if (got < 0) {
+            waiting = -1;
+            break;
+        }
+        if (got == 0)
+            break;
+        waiting -= got;
+    }
+    if (waiting < 0) {
+        // Reported when a request waits for its answer, as the tick would.
+        FPENDINGFAULT = true;
+        DROP_NOTIFIER();
+    } else if (!t->isOpen()) {
+        DROP_NOTIFIER();
+    }
+    if (!WORK() || FINTICK)
+        return; // taken by the tick, or by the engine when it is done
+    FINTICK = true;
+    try {
+        TAKE_ARRIVED();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
+}
+
+void TLink_mb::TAKE_ARRIVED()
+{
+    if (FNUM_REQ == 0 || FPHASE_OPERATE != WAITE_RESP)
+        return; // kept for the next answer, as the transport would keep them
+    if (FRX.taking() && !FPENDINGFAULT) {
+        // The terminal's framing looks for the station in a chunk of two bytes
+        // or more; a lone first byte waits for its successor.
+        if (FRX.phase() == IN_ADRESS && FRX.count() == 0 && HELD() < 2)
+            return;
+        if (HELD() == 0)
+            return;
+    }
+    const int r = RESIVKADR();
+    if (r < 0) {
+        TRANSPORT_FAULT();
+        RUN();
+        return;
+    }
+    if (r > 0) {
+        FSENDNOTBEFORE = NOW_US() + SILENCE_US();
+        if (ANSWERED())
+            RUN();
+    }
+}
+
+void TLink_mb::SYNC_NOTIFIER()
+{
+    TLinkTransport* t = PORTEVENTS() ? nullptr : TRANSPORT();
+    const int fd = t && t->isOpen() ? t->readFd() : -1;
+    if (fd == FNOTIFYFD && (fd < 0 || FNOTIFIER))
+        return;
+    DROP_NOTIFIER();
+    if (fd < 0)
+        return;
+    FNOTIFYFD = fd;
+    FNOTIFIER = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+    connect(FNOTIFIER.get(), &QSocketNotifier::activated, this, &TLink_mb::ONREADABLE);
+}
+
+void TLink_mb::DROP_NOTIFIER()
+{
+    FNOTIFYFD = -1;
+    if (!FNOTIFIER)
+        return;
+    // It may be the one whose signal is running: disabled now, deleted later.
+    FNOTIFIER->setEnabled(false);
+    FNOTIFIER.release()->deleteLater();
 }
 
 void TLink_mb::REPORT_FAULT(const QString& text)
@@ -385,6 +641,10 @@ void TLink_mb::REPORT_FAULT(const QString& text)
 
 void TLink_mb::TRANSPORT_FAULT()
 {
+    SYNC_NOTIFIER(); // a transport that failed may have closed its descriptor
+    // A transport that keeps failing is tried again at the tick's pace, not
+    // as fast as the engine could go.
+    FRUNNOTBEFORE = NOW_US() + int64_t(FTIME_POLLING) * 1000;
     const TLinkTransport* t = TRANSPORT();
     const QString code = QStringLiteral("Code= ") + QString::number(t ? t->lastError() : 0);
     const QString text = t ? t->lastErrorText() : QString();
@@ -405,7 +665,9 @@ void TLink_mb::TICK()
             again = true;
             break;
         case BEGIN_OPERATE:
-            BEGIN();
+            // Not before the line has been silent after the last answer.
+            if (NOW_US() >= FSENDNOTBEFORE)
+                BEGIN();
             break;
         case WAITE_RESP:
             again = WAITE();
@@ -422,12 +684,12 @@ void TLink_mb::TICK()
 
 void TLink_mb::BEGIN()
 {
-    SET_PHASE(IN_ADRESS);
+    START_RECEIVE();
     TRequest_bus& e = ENTRY();
     const bool tooLong = e.MODE != moRead && HEADERSIZE() + e.COUNT_BYTE + 2 > BUFLEN;
     if (e.ADRESS == 0 || tooLong) {
         // Never transmitted: station 0 is nobody, and a frame must fit the buffer.
-        ADDLOG((e.ADRESS == 0 ? LOG_STATION_ZERO : LOG_TOO_LONG) + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
+        ADDLOG((e.ADRESS == 0 ? LOG_STATION_ZERO : LOG_TOO_LONG) + TExchangeLog::fields(e, e.CODE_FUNC, e.COUNT_BYTE) +
             QStringLiteral(" )"));
         ADDLOG(QString());
         e.AUTO_REPEAT = false;
@@ -450,7 +712,32 @@ void TLink_mb::BEGIN()
         FLENGTH_DATA_PRD = ENTRY().COUNT_BYTE;
     }
     FCOUNT_WAITE = ENTRY().COUNT_IN_WAITE;
+    FLUSH_INPUT();
     SEND();
+}
+
+void TLink_mb::FLUSH_INPUT()
+{
+    // Whatever waits before a new request is sent cannot be its answer: a
+    // late answer to an entry that was repeated or given up would otherwise
+    // be taken for the next entry's (same station and function, other data).
+    FHELD.clear();
+    FS_RSV.resize(0);
+    if (PORTEVENTS())
+        return;
+    TLinkTransport* t = TRANSPORT();
+    if (!t || !t->isOpen())
+        return;
+    uint8_t sink[256];
+    for (int rounds = 0; rounds < 64; ++rounds) {
+        const int waiting = t->bytesWaiting();
+        if (waiting < 0) {
+            FPENDINGFAULT = true; // reported while the answer is awaited
+            return;
+        }
+        if (waiting == 0 || t->receive(sink, std::min<int>(waiting, sizeof sink)) <= 0)
+            return;
+    }
 }
 
 void TLink_mb::SEND()
@@ -459,56 +746,67 @@ void TLink_mb::SEND()
         TRANSPORT_FAULT();
         return;
     }
-    FTIMER.setInterval(FTIME_POLLING);
+    // Waits are counted in ticks from the send.
+    if (FCLOCK->ticking())
+        FCLOCK->startTick(FTIME_POLLING);
     FPHASE_OPERATE = WAITE_RESP;
 }
 
 bool TLink_mb::WAITE()
 {
-    const bool errorBefore = FPHASE_PRM == IN_ERROR;
+    const bool errorBefore = FRX.phase() == IN_ERROR;
     const int r = RESIVKADR();
     if (r < 0) {
         TRANSPORT_FAULT();
         return false;
     }
     if (r > 0) {
-        FSTATE_LINK = LINK_OK;
-        FPHASE_OPERATE = END_OPERATE;
-        if (ENTRY().MODE == moWrite) {
-            RAISE(OnTicket);
-        } else {
-            TEvent_req handler = ENTRY().ONEVENT_REQ;
-            bool Ok = false;
-            if (handler)
-                handler(Ok);
-            FPRIORITY = Ok && FPHASE_OPERATE == END_OPERATE;
-        }
+        ANSWERED();
         return false;
     }
     if (FCOUNT_WAITE > 0) {
         --FCOUNT_WAITE;
-        ADDLOG(LOG_WAIT + QString::number(FCOUNT_WAITE) + QStringLiteral("  ") + REGISTER_TIME());
+        ADDLOG(LOG_WAIT + QString::number(FCOUNT_WAITE) + QStringLiteral("  ") + LIST_LINK.timeStamp());
         return false;
     }
     // An answer found faulty on this tick is sent again on the next one.
-    if (FPHASE_PRM == IN_ERROR && !errorBefore)
+    if (FRX.phase() == IN_ERROR && !errorBefore)
         return false;
+    if (FRX.phase() != IN_ERROR) // a faulty answer was counted when it came
+        FSTATS.note(TLinkStats::TKind::Timeout, NOW_US());
     FPHASE_OPERATE = REPEAT_OPERATE;
     return true;
+}
+
+bool TLink_mb::ANSWERED()
+{
+    FSTATE_LINK = LINK_OK;
+    FPHASE_OPERATE = END_OPERATE;
+    if (ENTRY().MODE == moWrite) {
+        RAISE(OnTicket);
+    } else {
+        TEvent_req handler = ENTRY().ONEVENT_REQ;
+        bool Ok = false;
+        if (handler)
+            handler(Ok);
+        FPRIORITY = Ok && FPHASE_OPERATE == END_OPERATE;
+    }
+    return FPHASE_OPERATE == END_OPERATE && FNUM_REQ > 0;
 }
 
 void TLink_mb::REPEAT()
 {
     TRequest_bus& e = ENTRY();
     if (e.COUNT_REPEAT > 0) {
+        FSTATS.note(TLinkStats::TKind::Repeat, NOW_US());
         --e.COUNT_REPEAT;
         FCOUNT_WAITE = e.COUNT_IN_WAITE;
-        SET_PHASE(IN_ADRESS);
+        START_RECEIVE();
         SEND();
         return;
     }
-    if (FCURRENT_COUNT > 0)
-        REGISTERRESIVEKADR(FCURRENT_COUNT);
+    if (FRX.count() > 0)
+        REGISTERRESIVEKADR(FRX.count());
     FSTATE_LINK = LINK_ERR;
     ADDLOG(LOG_NO_ANSWER + QString::number(e.ADRESS) + QStringLiteral(" ***"));
     ADDLOG(QStringLiteral("!!!"));
@@ -530,7 +828,7 @@ bool TLink_mb::END()
         FPRIORITY = false;
         COPY_REQ(e);
         ADDLOG(LOG_PRIORITY);
-        REGISTERNEWREQ();
+        LIST_LINK.newRequest(e);
         return false;
     }
     if (e.AUTO_REPEAT) {
@@ -541,23 +839,15 @@ bool TLink_mb::END()
     if (FNUM_REQ > 0) {
         --FNUM_REQ;
         FN_REQ = uint16_t((FN_REQ + 1) % MAX_REQ);
-        if (FNUM_REQ == 0)
+        if (FNUM_REQ == 0) {
+            FEMPTYSINCE = NOW_US();
             RAISE(OnEmptyReq);
+        }
     }
     return FNUM_REQ == 0;
 }
 
 // ---------------------------------------------------------------- framing
-
-bool TLink_mb::ISLENGTH(uint8_t code) const
-{
-    return !(FMODE_IO == IOSTANDART && (code == 0 || code == 5 || code == 6));
-}
-
-uint16_t TLink_mb::CRC_STEP(uint16_t crc, uint8_t b) const
-{
-    return FMODE_IO == IOSTANDART ? CRC16_SPLIT_UPDATE(crc, b) : CRC16_UPDATE(crc, b);
-}
 
 TLinkTransport* TLink_mb::TRANSPORT() const
 {
@@ -579,37 +869,11 @@ TLinkTransport* TLink_mb::TRANSPORT() const
 
 int TLink_mb::OUT_KADR()
 {
-    ADDLOG(LOG_START_SEND + REGISTER_TIME());
+    ADDLOG(LOG_START_SEND + LIST_LINK.timeStamp());
     const TRequest_bus& e = ENTRY();
-    const int a = FMODEBYTEADDRESS;
-    const int c = FMODEBYTECOUNT;
     uint8_t* f = FKADR_PRD.data();
-    f[0] = e.ADRESS;
-    f[1] = e.CODE_FUNC;
-    int p = 2;
-    if (a == 2)
-        f[p++] = uint8_t(e.BEG_ADRESS >> 8);
-    if (a >= 1)
-        f[p++] = uint8_t(e.BEG_ADRESS);
-    // With a two-byte address and count, a code without a length keeps what
-    // the callback put in those two bytes.
-    const bool writeCount = !(a == 2 && c == 2) || ISLENGTH(e.CODE_FUNC);
-    if (c == 2 && writeCount)
-        f[p] = uint8_t(e.COUNT_BYTE >> 8);
-    if (c == 2)
-        ++p;
-    if (c >= 1 && writeCount)
-        f[p] = uint8_t(e.COUNT_BYTE);
-    if (c >= 1)
-        ++p;
-    const int body = p + FLENGTH_DATA_PRD; // p == HEADERSIZE()
-    uint16_t crc = CRC16_INIT;
-    for (int i = 0; i < body; ++i)
-        crc = CRC_STEP(crc, f[i]);
-    crc = uint16_t(~crc);
-    f[body] = uint8_t(crc >> 8);
-    f[body + 1] = uint8_t(crc);
-    const int n = body + 2;
+    const int n =
+        BUILD_REQUEST_FRAME(FFRAMING, {e.ADRESS, e.CODE_FUNC, e.BEG_ADRESS, e.COUNT_BYTE}, FLENGTH_DATA_PRD, f);
 
     bool accepted = false;
     if (PORTEVENTS()) {
@@ -622,278 +886,126 @@ int TLink_mb::OUT_KADR()
     }
     if (!accepted)
         return 0;
-    REGISTEROURKADR(n);
+    FSENTAT = NOW_US();
+    FSTATS.note(TLinkStats::TKind::Sent, FSENTAT);
+    LIST_LINK.sentFrame(e, f, n);
     return n;
 }
 
 // ---------------------------------------------------------------- receiving
 
-void TLink_mb::SET_PHASE(TPhase_prm_modbus p)
+void TLink_mb::START_RECEIVE()
 {
-    FPHASE_PRM = p;
-    if (p == IN_ADRESS) {
-        FCURRENT_COUNT = 0;
-        FLENGTH_DATA_PRM = 0;
-        FCODE_FUNC_PRM = 0;
-    }
+    const TRequest_bus& e = FREQ[FN_REQ];
+    FRX.start(FFRAMING, {e.ADRESS, e.CODE_FUNC, e.MODE == moSys});
 }
 
-void TLink_mb::SET_ERROR(int textIndex)
+void TLink_mb::TAKE_FED(TFeed r)
 {
-    ADDLOG(LOG_RECEIVE_ERROR + ERRORSTRMODBUS(textIndex) + QStringLiteral(" >"));
-    if (FCURRENT_COUNT > 0)
-        REGISTERRESIVEKADR(FCURRENT_COUNT + 1);
-    FCURRENT_COUNT = 0;
-    FPHASE_PRM = IN_ERROR;
-    FCOUNT_WAITE = 0;
+    // An answer without a length echoes the start address into the entry.
+    if (const std::optional<uint16_t> echo = FRX.echo())
+        ENTRY().BEG_ADRESS = *echo;
+    const int64_t now = NOW_US();
+    switch (r) {
+    case TFeed::Complete:
+        FSTATS.note(TLinkStats::TKind::Answer, now, FSENTAT >= 0 ? now - FSENTAT : 0);
+        ADDLOG(LOG_OK);
+        REGISTERRESIVEKADR(FRX.count());
+        FCOUNT_WAITE = 0;
+        break;
+    case TFeed::Error:
+        FSTATS.note(FRX.errorPhase() == IN_KS_LO ? TLinkStats::TKind::ChecksumError
+                : FRX.errorPhase() == IN_DATA    ? TLinkStats::TKind::LengthError
+                                                 : TLinkStats::TKind::FrameError,
+            now);
+        ADDLOG(LOG_RECEIVE_ERROR + ERRORSTRMODBUS(FRX.errorPhase()) + QStringLiteral(" >"));
+        if (FRX.errorBytes() > 0)
+            REGISTERRESIVEKADR(FRX.errorBytes());
+        FCOUNT_WAITE = 0;
+        break;
+    case TFeed::More:
+        break;
+    }
 }
 
 int TLink_mb::RESIVKADR()
 {
     // After an error (or before any request) waiting bytes are read and
     // dropped, so that the rest of a bad answer does not lead the next one.
-    const bool drop = FPHASE_PRM == IN_ERROR || FPHASE_PRM == START_PRM;
-    const int at = drop ? 0 : FCURRENT_COUNT;
+    const bool drop = !FRX.taking();
+    const int at = drop ? 0 : FRX.count();
     const int room = BUFLEN - at;
-    uint8_t* dst = FKADR_PRM.data() + at;
+    uint8_t* dst = FRX.frame() + at;
+    if (std::exchange(FPENDINGFAULT, false))
+        return -1;
     int k = 0;
     if (PORTEVENTS()) {
         k = std::min<int>(int(FS_RSV.size()), room);
         std::memcpy(dst, FS_RSV.constData(), size_t(k));
         FS_RSV.resize(0);
-    } else if (TLinkTransport* t = TRANSPORT(); t && t->isOpen()) {
-        const int waiting = t->bytesWaiting();
-        if (waiting < 0)
-            return -1;
-        k = std::min(waiting, room);
-        if (k > 0) {
-            k = t->receive(dst, k);
-            if (k < 0)
+    } else {
+        // Bytes that arrived between ticks come first.
+        k = std::min<int>(int(FHELD.size()), room);
+        std::memcpy(dst, FHELD.constData(), size_t(k));
+        FHELD.remove(0, k);
+        if (TLinkTransport* t = TRANSPORT(); t && t->isOpen() && k < room) {
+            const int waiting = t->bytesWaiting();
+            if (waiting < 0)
                 return -1;
+            const int more = std::min(waiting, room - k);
+            if (more > 0) {
+                const int got = t->receive(dst + k, more);
+                if (got < 0)
+                    return -1;
+                k += got;
+            }
         }
     }
     FLENGTH_IN_BYTE = uint16_t(k);
     if (k <= 0 || drop)
         return 0;
-
-    int end = at + k;
-    while (FCURRENT_COUNT < end) {
-        switch (STEP(end)) {
-        case Step::Complete:
-            return 1;
-        case Step::Error:
-            return 0;
-        case Step::More:
-            break;
-        }
-        ++FCURRENT_COUNT;
-    }
-    return 0;
-}
-
-TLink_mb::Step TLink_mb::STEP(int& end)
-{
-    TRequest_bus& e = ENTRY();
-    uint8_t* buf = FKADR_PRM.data();
-    const int i = FCURRENT_COUNT;
-    // Drops the bytes between i and j: the byte at j moves to i.
-    auto skipTo = [&](int j) {
-        if (j > i) {
-            std::memmove(buf + i, buf + j, size_t(end - j));
-            end -= j - i;
-        }
-    };
-    auto find = [&](uint8_t v) {
-        const uint8_t* hit = static_cast<const uint8_t*>(std::memchr(buf + i, v, size_t(end - i)));
-        return hit ? int(hit - buf) : -1;
-    };
-    // The answer must fit the buffer: data after index i, then two checksum bytes.
-    auto takeLength = [&]() {
-        if (i + FLENGTH_DATA_PRM + 2 > SIZEBUF) {
-            SET_ERROR(7);
-            return Step::Error;
-        }
-        FDATA_END = i + FLENGTH_DATA_PRM;
-        FPHASE_PRM = FLENGTH_DATA_PRM == 0 ? IN_KS_HI : IN_DATA;
-        return Step::More;
-    };
-
-    switch (FPHASE_PRM) {
-    case IN_ADRESS: {
-        const int j = end - i >= 2 ? find(e.ADRESS) : -1;
-        if (j < 0) {
-            SET_ERROR(IN_ADRESS);
-            return Step::Error;
-        }
-        skipTo(j);
-        FCRC_PRM = CRC_STEP(CRC16_INIT, buf[i]);
-        FPHASE_PRM = IN_FUNC;
-        return Step::More;
-    }
-    case IN_FUNC: {
-        const int j = find(e.CODE_FUNC);
-        if (j > i)
-            skipTo(j);
-        const uint8_t b = buf[i];
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        // Bit 7 is the exception flag; codes of 128 and above carry it in the
-        // request too, so both sides are compared without it.
-        if ((b & MASK_FUNC) != (e.CODE_FUNC & MASK_FUNC) && e.MODE != moSys) {
-            SET_ERROR(IN_FUNC);
-            return Step::Error;
-        }
-        FCODE_FUNC_PRM = b;
-        if (!ISLENGTH(b & MASK_FUNC)) {
-            FPHASE_PRM = IN_ADR_HI;
-        } else if (FMODEBYTECOUNT == 1) {
-            FLENGTH_DATA_PRM = 0;
-            FPHASE_PRM = IN_LENGTH_LO;
-        } else if (FMODEBYTECOUNT == 2) {
-            FPHASE_PRM = IN_LENGTH_HI;
-        } else {
-            // Without a count field the answer's length cannot be known.
-            SET_ERROR(7);
-            return Step::Error;
-        }
-        return Step::More;
-    }
-    default:
-        break;
-    }
-
-    const uint8_t b = buf[i];
-    switch (FPHASE_PRM) {
-    case IN_ADR_HI:
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        if (FMODEBYTEADDRESS == 1) {
-            e.BEG_ADRESS = b;
-            FPHASE_PRM = IN_LENGTH_HI;
-        } else {
-            e.BEG_ADRESS = uint16_t(b << 8);
-            FPHASE_PRM = IN_ADR_LO;
-        }
-        return Step::More;
-    case IN_ADR_LO:
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        e.BEG_ADRESS = uint16_t(e.BEG_ADRESS + b);
-        if (ISLENGTH(FCODE_FUNC_PRM & MASK_FUNC)) {
-            FPHASE_PRM = IN_LENGTH_HI;
-            return Step::More;
-        }
-        FLENGTH_DATA_PRM = 2;
-        return takeLength();
-    case IN_LENGTH_HI:
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        if (FMODEBYTECOUNT == 1) {
-            FLENGTH_DATA_PRM = b;
-            return takeLength();
-        }
-        FLENGTH_DATA_PRM = uint16_t(b << 8);
-        FPHASE_PRM = IN_LENGTH_LO;
-        return Step::More;
-    case IN_LENGTH_LO:
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        FLENGTH_DATA_PRM = uint16_t(FLENGTH_DATA_PRM + b);
-        return takeLength();
-    case IN_DATA:
-        FCRC_PRM = CRC_STEP(FCRC_PRM, b);
-        if (i >= FDATA_END)
-            FPHASE_PRM = IN_KS_HI;
-        return Step::More;
-    case IN_KS_HI:
-        FKSUM_IN_PRM = FMODE_IO == IOSTANDART ? b : uint16_t(b << 8);
-        FPHASE_PRM = IN_KS_LO;
-        return Step::More;
-    case IN_KS_LO:
-        if (FMODE_IO == IOSTANDART) {
-            FKSUM_IN_PRM = uint16_t(FKSUM_IN_PRM + (b << 8));
-        } else {
-            FKSUM_IN_PRM = uint16_t(FKSUM_IN_PRM + b);
-            FCRC_PRM = uint16_t(~FCRC_PRM);
-        }
-        if (FKSUM_IN_PRM != FCRC_PRM) {
-            SET_ERROR(IN_KS_LO);
-            return Step::Error;
-        }
-        ADDLOG(LOG_OK);
-        REGISTERRESIVEKADR(i + 1);
-        FCOUNT_WAITE = 0;
-        ++FCURRENT_COUNT;
-        return Step::Complete;
-    default:
-        return Step::More;
-    }
+    // The bytes already sit where the receiver takes them.
+    const TFeed r = FRX.feed(dst, k);
+    TAKE_FED(r);
+    return r == TFeed::Complete ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- exchange log
 
-void TLink_mb::ADDLOG(const QString& line)
-{
-    if (LIST_LINK.size() >= MAX_LIST)
-        LIST_LINK.remove(0, LIST_LINK.size() - MIN_LIST);
-    LIST_LINK.append(line);
-}
-
-QString TLink_mb::REGISTER_TIME() const
-{
-    const QTime t = NOW ? NOW() : QTime::currentTime();
-    return QStringLiteral("[  time :  %1:%2:%3.%4  ]").arg(t.hour()).arg(t.minute()).arg(t.second()).arg(t.msec());
-}
-
-QString TLink_mb::FIELDS(const TRequest_bus& e, uint8_t func, int count) const
-{
-    return QStringLiteral("Идент. № ") + e.ID + QStringLiteral(",  станция № ") + QString::number(e.ADRESS) +
-        QStringLiteral(",  код функции ") + hex(func, 2) + QStringLiteral("h,    адрес обращения ") +
-        hex(e.BEG_ADRESS, 4) + QStringLiteral("h,    кол-во байт ") + QString::number(count) +
-        QStringLiteral(",    важность ") + QString::number(e.COUNT_REPEAT);
-}
-
-void TLink_mb::ADDBYTES(const uint8_t* bytes, int n)
-{
-    static constexpr char16_t DIGITS[] = u"0123456789ABCDEF";
-    constexpr int PER_LINE = 20;
-    QString line;
-    for (int i = 0; i < n; ++i) {
-        if (i % PER_LINE == 0)
-            line.reserve(PER_LINE * 5);
-        const QChar cell[5] = {
-            QChar(DIGITS[bytes[i] >> 4]), QChar(DIGITS[bytes[i] & 0x0F]), QChar(u'h'), QChar(u' '), QChar(u' ')};
-        line.append(cell, 5);
-        if ((i + 1) % PER_LINE == 0 || i + 1 == n)
-            ADDLOG(std::exchange(line, QString()));
-    }
-    ADDLOG(QString());
-}
-
-void TLink_mb::REGISTEROURKADR(int n)
-{
-    const TRequest_bus& e = ENTRY();
-    ADDLOG(REGISTER_TIME() + LOG_SENT + QStringLiteral("( ") + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) +
-        QStringLiteral(" )"));
-    ADDBYTES(FKADR_PRD.data(), n);
-}
-
 void TLink_mb::REGISTERRESIVEKADR(int n)
 {
-    const TRequest_bus& e = ENTRY();
-    ADDLOG(REGISTER_TIME() + LOG_RECEIVED + QStringLiteral("( ") + FIELDS(e, FCODE_FUNC_PRM, FLENGTH_DATA_PRM) +
-        QStringLiteral(" )"));
-    ADDBYTES(FKADR_PRM.data(), std::min(n, BUFLEN));
-}
-
-void TLink_mb::REGISTERNEWREQ()
-{
-    const TRequest_bus& e = ENTRY();
-    ADDLOG(REGISTER_TIME() + LOG_NEWREQ + FIELDS(e, e.CODE_FUNC, e.COUNT_BYTE) + QStringLiteral(" )"));
-    ADDLOG(QString());
+    LIST_LINK.receivedFrame(ENTRY(), FRX.func(), FRX.length(), FRX.frame(), std::min(n, BUFLEN));
 }
 
 // ---------------------------------------------------------------- transports
 
+void TLink_mb::SET_TRANSPORT_OVERRIDE(TLinkTransport* transport)
+{
+    if (FOVERRIDE == transport)
+        return;
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = nullptr;
+    FOVERRIDE = transport;
+    if (FOVERRIDE)
+        FOVERRIDE->readyRead = [this] { ONREADABLE(); };
+    DROP_NOTIFIER();
+    SYNC_NOTIFIER();
+}
+
 bool TLink_mb::SETUP_COM(const QString& portName, bool, bool)
+{
+    const bool ok = OPEN_TRANSPORT(portName);
+    SYNC_NOTIFIER();
+    return ok;
+}
+
+bool TLink_mb::OPEN_TRANSPORT(const QString& portName)
 {
     LIST_LINK.clear();
     FLAST_OPEN_ERROR = TLinkError();
+    // A transport opened anew may reuse the old descriptor's number.
+    DROP_NOTIFIER();
+    FHELD.clear();
     if (FOVERRIDE)
         return FOVERRIDE->isOpen();
 
@@ -953,6 +1065,7 @@ void TLink_mb::CLOSE_COM()
 {
     if (FOVERRIDE)
         return;
+    DROP_NOTIFIER();
     FTCP.reset();
     FPORT->CLOSE();
     FSERIAL->close();
@@ -992,6 +1105,18 @@ void TLink_mb::COMREADINGPROCESS(const QByteArray& bytes)
     FS_RSV.append(bytes.constData(), std::min(room, bytes.size()));
     if (TReadingProcess handler = OnReadingProcess)
         handler(uint32_t(FS_RSV.size()), FS_RSV);
+    if (!PORTEVENTS() || !WORK() || FINTICK)
+        return;
+    FINTICK = true;
+    try {
+        TAKE_ARRIVED();
+    } catch (const std::exception& e) {
+        REPORT_FAULT(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        REPORT_FAULT(QStringLiteral("?"));
+    }
+    FINTICK = false;
+    AFTER_STEP();
 }
 
 // ---------------------------------------------------------------- serial.ini
@@ -1000,40 +1125,35 @@ bool TLink_mb::OPEN_INI()
 {
     if (FINIFOLDER.isEmpty())
         return false;
-    const QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);
-    PORTNAME = s.value(QStringLiteral("serial/portname"), QStringLiteral("ttyUSB0")).toString();
-    BAUD = intKey(s, QStringLiteral("serial/Baud"), 9600);
-    DATABITS = intKey(s, QStringLiteral("serial/databits"), 8);
-    STOPBITS = intKey(s, QStringLiteral("serial/stopbits"), 2);
-    const QString parity = s.value(QStringLiteral("serial/parity"), QStringLiteral("E")).toString();
-    PARITY = parity.isEmpty() ? 'E' : parity.at(0).toLatin1();
-    HARDWAREFL = s.value(QStringLiteral("serial/hardwarefl"), false).toBool();
-    SOFTWAREFL = s.value(QStringLiteral("serial/softwarefl"), false).toBool();
-    TCPADDR = s.value(QStringLiteral("tcpip/ipaddr"), QStringLiteral("127.0.1.1")).toString();
-    TCPPORT = s.value(QStringLiteral("tcpip/ipport"), QStringLiteral("7778")).toString();
-    const int period = intKey(s, QStringLiteral("timer/timepolling"), 50);
-    // A period of zero or less would spin the event loop.
-    FTIME_POLLING = period > 0 ? period : 50;
-    FTIMER.setInterval(FTIME_POLLING);
-    return s.status() == QSettings::NoError;
+    TSerialIni s;
+    const bool ok = READ_SERIAL_INI(FINIFOLDER, s);
+    PORTNAME = s.PORTNAME;
+    BAUD = s.BAUD;
+    DATABITS = s.DATABITS;
+    STOPBITS = s.STOPBITS;
+    PARITY = s.PARITY;
+    HARDWAREFL = s.HARDWAREFL;
+    SOFTWAREFL = s.SOFTWAREFL;
+    TCPADDR = s.TCPADDR;
+    TCPPORT = s.TCPPORT;
+    FTIME_POLLING = s.TIME_POLLING;
+    return ok;
 }
 
 bool TLink_mb::CLOSE_INI()
 {
     if (FINIFOLDER.isEmpty())
         return false;
-    QSettings s(FINIFOLDER + QStringLiteral("/serial.ini"), QSettings::IniFormat);
-    s.setValue(QStringLiteral("serial/portname"), PORTNAME);
-    s.setValue(QStringLiteral("serial/Baud"), BAUD);
-    s.setValue(QStringLiteral("serial/databits"), DATABITS);
-    s.setValue(QStringLiteral("serial/stopbits"), STOPBITS);
-    s.setValue(QStringLiteral("serial/parity"), QString(QChar::fromLatin1(PARITY)));
-    // Booleans as 1/0, as the file has always held them.
-    s.setValue(QStringLiteral("serial/hardwarefl"), HARDWAREFL ? 1 : 0);
-    s.setValue(QStringLiteral("serial/softwarefl"), SOFTWAREFL ? 1 : 0);
-    s.setValue(QStringLiteral("tcpip/ipaddr"), TCPADDR);
-    s.setValue(QStringLiteral("tcpip/ipport"), TCPPORT);
-    s.setValue(QStringLiteral("timer/timepolling"), FTIME_POLLING);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    TSerialIni s;
+    s.PORTNAME = PORTNAME;
+    s.BAUD = BAUD;
+    s.DATABITS = DATABITS;
+    s.STOPBITS = STOPBITS;
+    s.PARITY = PARITY;
+    s.HARDWAREFL = HARDWAREFL;
+    s.SOFTWAREFL = SOFTWAREFL;
+    s.TCPADDR = TCPADDR;
+    s.TCPPORT = TCPPORT;
+    s.TIME_POLLING = FTIME_POLLING;
+    return WRITE_SERIAL_INI(FINIFOLDER, s);
 }

@@ -1,8 +1,16 @@
 #pragma once
 // The master side of the terminal's request/response protocol: a ring queue of
-// requests served one at a time from a polling tick, request framing with the
-// complemented CRC-16, a byte-by-byte receive state machine, waits and repeats,
-// the owners' callbacks and the exchange log. Everything runs on the GUI thread.
+// requests served one at a time from a polling tick, waits and repeats, the
+// owners' callbacks and the exchange log. Frames are built by the frame
+// builder and answers assembled by the frame receiver, both in the framing
+// chosen from the transport mode and the address and count widths. Everything
+// runs on the GUI thread.
+#include "link/exchange_log.h"
+#include "link/frame_receiver.h"
+#include "link/framing.h"
+#include "link/link_clock.h"
+#include "link/link_stats.h"
+#include "link/link_types.h"
 #include "link/transport.h"
 
 #include <QByteArray>
@@ -11,140 +19,18 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QSocketNotifier;
 class TRS232Port;
 class TSerialTransport;
 class TTcpTransport;
 class TReq_mb;
 class TLink_mb;
-
-enum TMode_operate : uint8_t { moRead = 0, moWrite = 1, moSys = 2 };
-enum TPhase_operate : uint8_t { NO_OPERATE = 0, BEGIN_OPERATE, WAITE_RESP, REPEAT_OPERATE, END_OPERATE };
-enum TPhase_prm_modbus : uint8_t {
-    START_PRM = 0,
-    IN_ADRESS,
-    IN_FUNC,
-    IN_ADR_HI,
-    IN_ADR_LO,
-    IN_LENGTH_HI,
-    IN_LENGTH_LO,
-    IN_DATA,
-    IN_KS_HI,
-    IN_KS_LO,
-    IN_ERROR,
-    IN_ERROR_PARITY,
-    NO_ERROR_
-};
-enum TState_link : uint8_t { LINK_OK = 0, LINK_ERR };
-// IONORMAL, IOSHIFTFRAME, IOSTANDART: blocking serial port; IOEVENTS: the
-// event-driven port; IOTCP: TCP client; IOTHREADSEND: sends and receives nothing.
-// IOSTANDART also switches the receive side to the standard Modbus layout.
-enum TMode_io : uint8_t { IONORMAL = 0, IOSHIFTFRAME, IOEVENTS, IOTHREADSEND, IOTCP, IOSTANDART };
-enum TModeSerios : uint8_t { NOSERIOS = 0, BEGINSERIOS, ORDINARYSERIOS, ENDSERIOS };
-
-using TEvent_req = std::function<void(bool& Ok)>;
-using TEvent_err = std::function<void(bool& Again)>;
-using TNotifyEvent = std::function<void()>;
-using TReadingProcess = std::function<void(uint32_t count, const QByteArray& buffer)>;
-
-inline constexpr int SIZEBUF = 4096; // frame buffers hold indices 0..SIZEBUF
-inline constexpr int MAX_REQ = 128;
-inline constexpr int MAX_LIST = 2500;     // the log is trimmed on reaching this …
-inline constexpr int MIN_LIST = 150;      // … to its last lines
-inline constexpr uint8_t MASK_FUNC = 127; // masks off the exception bit
-
-// Function codes.
-inline constexpr uint8_t SYS_CODE_MODBUS = 50;
-inline constexpr uint8_t WRITE_DATA_DSP_DM = 64;
-inline constexpr uint8_t WRITE_DATA_DSP_PM = 65;
-inline constexpr uint8_t WRITE_DATA_DSP_IO = 66;
-inline constexpr uint8_t WRITE_DATA_HOST_RAM = 67;
-inline constexpr uint8_t WRITE_DATA_HOST_EEPROM = 68;
-inline constexpr uint8_t WRITE_DATA_HOST_TEST_DUTY = 69;
-inline constexpr uint8_t READ_DATA_DSP_DM = 70;
-inline constexpr uint8_t READ_DATA_DSP_PM = 71;
-inline constexpr uint8_t READ_DATA_DSP_IO = 72;
-inline constexpr uint8_t READ_DATA_HOST_RAM = 73;
-inline constexpr uint8_t READ_DATA_HOST_EEPROM = 74;
-inline constexpr uint8_t READ_DATA_HOST_EVENT_BUF = 75;
-inline constexpr uint8_t WRITE_HOST_CONTROL_REG = 76;
-inline constexpr uint8_t WRITE_HOST_SET_WORK = 77;
-inline constexpr uint8_t WRITE_HOST_SET_IDLE = 78;
-inline constexpr uint8_t WRITE_HOST_SET_TEST = 79;
-inline constexpr uint8_t WRITE_REESTR = 80;
-inline constexpr uint8_t READ_REESTR = 81;
-inline constexpr uint8_t READ_BLANK_DATA = 82;
-inline constexpr uint8_t READ_ID_DATA_HOST = 83;
-inline constexpr uint8_t EXCHANGE_HOST_MONITORING = 84;
-inline constexpr uint8_t RESTART_HOST = 85;
-inline constexpr uint8_t WRITE_TAIL_EVENT_BUF = 86;
-inline constexpr uint8_t WRITE_REAL_TIME = 87;
-inline constexpr uint8_t READ_TEST_INF = 88;
-inline constexpr uint8_t READ_DATA_SERIAL_FRAM = 89;
-inline constexpr uint8_t START_BOOT = 96;
-inline constexpr uint8_t END_BOOT = 97;
-inline constexpr uint8_t START_TEST = 98;
-inline constexpr uint8_t STOP_TEST = 99;
-inline constexpr uint8_t WRITE_MASK_TEST = 100;
-inline constexpr uint8_t START_TEST_CYCLE = 101;
-inline constexpr uint8_t STOP_TEST_CYCLE = 102;
-inline constexpr uint8_t WRITE_GLOBAL_DATA_HOST = 103;
-inline constexpr uint8_t DELAY_START_TEST = 104;
-inline constexpr uint8_t CF_READ_DATA_SERIAL_FLSH = 104;
-inline constexpr uint8_t CONNECT_BOOT_LOADER = 105;
-inline constexpr uint8_t READ_DATA_SCRIBR_BUF = 105;
-inline constexpr uint8_t WRITE_PROGRAMM_PAGE = 106;
-inline constexpr uint8_t VERIFY_PROGRAMM_PAGE = 107;
-inline constexpr uint8_t START_APPLICATION = 108;
-inline constexpr uint8_t START_BOOT_LOADER = 109;
-inline constexpr uint8_t WRITE_TAIL_SCRIBR_BUF = 110;
-inline constexpr uint8_t EXCHANGE_DATA_HOST_RAM = 112;
-inline constexpr uint8_t TYPE_LF = 112;
-inline constexpr uint8_t ON_FORC = 113;
-inline constexpr uint8_t OFF_FORC = 114;
-inline constexpr uint8_t READ_PARAM = 115;
-inline constexpr uint8_t READ_STATE = 116;
-inline constexpr uint8_t TEST_REGIM = 117;
-inline constexpr uint8_t AUTO_REGIM = 118;
-inline constexpr uint8_t READ_ENCLOSED_REQ = 128;
-inline constexpr uint8_t REFUSAL_ENCLOSED_REQ = 129;
-inline constexpr uint8_t EXCPECT_ENCLOSED_REQ = 130;
-inline constexpr uint8_t READY_ENCLOSED_REQ = 131;
-inline constexpr uint8_t READ_TIME_OTKAT = 140;
-inline constexpr uint8_t READ_OTKAT_PARAM = 141;
-inline constexpr uint8_t WRITE_DATA_SERIAL_FRAM = 144;
-inline constexpr uint8_t CODE_WRITE_KOEF_UM = 144;
-inline constexpr uint8_t CODE_WRITE_KOEF_LF = 145;
-inline constexpr uint8_t CODE_READ_KOEF_UM = 146;
-inline constexpr uint8_t CODE_READ_KOEF_LF = 147;
-inline constexpr uint8_t CODE_CALIBR_LF_WRITE = 148;
-
-// Receive error texts by the receive phase in which the error was found
-// (1..12); empty where there is none and for any other index.
-QString ERRORSTRMODBUS(int index);
-
-// One queue entry, copied into the queue by value.
-struct TRequest_bus {
-    QString ID;
-    TMode_operate MODE = moRead;
-    uint8_t ADRESS = 0;
-    uint8_t CODE_FUNC = 0;
-    uint16_t BEG_ADRESS = 0;
-    uint16_t COUNT_BYTE = 0;
-    TEvent_req ONEVENT_REQ;
-    int32_t COUNT_REPEAT = 2;   // repeats left after silence ("важность" in the log)
-    int32_t COUNT_IN_WAITE = 2; // ticks to wait for an answer after each transmission
-    bool AUTO_REPEAT = false;   // re-queued at the tail when it completes
-    TReq_mb* FREQ_MB = nullptr; // the descriptor it was made from (for refreshing)
-    int32_t IDSERIOS = 0;       // series fields: carried, not acted upon
-    TModeSerios MODESERIOS = NOSERIOS;
-    TEvent_req ONEVENTSERIOS_REQ;
-};
 
 // A reusable request descriptor. The queue holds copies, so a descriptor may be
 // changed at once for the next request; a descriptor that is destroyed is
@@ -219,12 +105,23 @@ public:
     void SET_LINK(bool on);
     void SETTIMERPOLLING(int periodMs);
     // The polling tick; the timer calls it every TIME_POLLING ms while WORK.
+    // It keeps every time-out: a request sent is looked for on each tick
+    // after it (the tick restarts at each send) and repeated when its wait has
+    // run out. It also takes whatever bytes wait, as it always has.
     void OPERATE_MODBUS();
+    // Answer-driven running: bytes are taken as they arrive (the descriptor
+    // of the transport is watched on the event loop, the event-driven port and
+    // transports without a descriptor announce them), an answer is completed
+    // the moment its last byte is in, and the next request goes out as soon as
+    // the line has been silent for 3.5 characters (SILENCE_US) instead of on
+    // the following ticks. A transport that announces nothing is served by
+    // the tick alone.
+    void ONREADABLE();
     // Opens the transport of MODE_IO; false with LAST_OPEN_ERROR() on failure.
     bool SETUP_COM(const QString& portName = QString(), bool = false, bool = false);
     void CLOSE_COM();
     void RESETLINK();
-    const QStringList& GETSTRLIST() const { return LIST_LINK; }
+    const QStringList& GETSTRLIST() const { return LIST_LINK.lines(); }
     bool OPEN_INI();
     bool CLOSE_INI();
     // Bytes delivered by the event-driven port (on the GUI thread).
@@ -250,22 +147,47 @@ public:
     uint8_t MODEBYTEADDRESS() const { return FMODEBYTEADDRESS; }
     uint8_t MODEBYTECOUNT() const { return FMODEBYTECOUNT; }
     int32_t TIME_POLLING() const { return FTIME_POLLING; }
-    bool WORK() const { return FTIMER.isActive(); }
+    bool WORK() const { return FCLOCK->ticking(); }
+
+    // Time and pacing. The clock of the tick, the wake and the silence
+    // (tests give a fake one; nullptr returns to the link's own).
+    void SET_CLOCK(TLinkClock* clock);
+    TLinkClock& CLOCK() const { return *FCLOCK; }
+    int64_t NOW_US() const { return FCLOCK->nowUs(); }
+    // The least pause between the end of an answer and the next request on a
+    // serial line: 3.5 characters (57600 baud 8E2 for the event-driven port,
+    // BAUD, DATABITS, PARITY and STOPBITS otherwise); none over TCP, which
+    // delimits frames itself; or what was set (<0: computed).
+    int64_t SILENCE_US() const;
+    void SETSILENCE_US(int64_t us) { FSILENCE_US = us; }
+    // When the queue last ran empty (-1 while it holds entries).
+    int64_t EMPTY_SINCE_US() const { return FEMPTYSINCE; }
+    // Raises OnEmptyReq once more after ms if the queue is still empty then,
+    // without waiting for a tick; a later call replaces an earlier one. For an
+    // owner that refills the queue at its own pace (an idle poll every so often).
+    void EMPTY_AGAIN_AFTER(int ms);
+
+    // Health: frames sent and answered, time-outs, faulty answers, repeats,
+    // loss and round-trip times, over the session and the last minute.
+    TLinkCounters COUNTERS() const { return FSTATS.counters(NOW_US()); }
+    void RESETCOUNTERS() { FSTATS.reset(); }
 
     // State.
     TState_link STATE_LINK() const { return FSTATE_LINK; }
     TPhase_operate PHASE_OPERATE() const { return FPHASE_OPERATE; }
-    TPhase_prm_modbus PHASE_PRM() const { return FPHASE_PRM; }
+    TPhase_prm_modbus PHASE_PRM() const { return FRX.phase(); }
     int32_t COUNT_WAITE() const { return FCOUNT_WAITE; }
-    uint16_t CURRENT_COUNT() const { return FCURRENT_COUNT; }
+    uint16_t CURRENT_COUNT() const { return FRX.count(); }
     uint16_t LENGTH_IN_BYTE() const { return FLENGTH_IN_BYTE; }
-    uint16_t LENGTH_DATA_PRM() const { return FLENGTH_DATA_PRM; }
-    uint8_t CODE_FUNC_PRM() const { return FCODE_FUNC_PRM; }
+    uint16_t LENGTH_DATA_PRM() const { return FRX.length(); }
+    uint8_t CODE_FUNC_PRM() const { return FRX.func(); }
     uint16_t N_REQ() const { return FN_REQ; }
     uint16_t N_REQ_LOAD() const { return FN_REQ_LOAD; }
     uint16_t NUM_REQ() const { return FNUM_REQ; }
     const uint8_t* KADR_PRD() const { return FKADR_PRD.data(); }
-    const uint8_t* KADR_PRM() const { return FKADR_PRM.data(); }
+    const uint8_t* KADR_PRM() const { return FRX.frame(); }
+    // The framing in force (from MODE_IO, MODEBYTEADDRESS and MODEBYTECOUNT).
+    const TFraming& FRAMING() const { return FFRAMING; }
     const QByteArray& S_RSV() const { return FS_RSV; }
 
     // Transports.
@@ -279,7 +201,7 @@ public:
     QString TCP_LASTERRORTEXT() const;
     // Every mode uses this transport instead of its own while set (not owned);
     // SETUP_COM then only reports whether it is open and CLOSE_COM leaves it be.
-    void SET_TRANSPORT_OVERRIDE(TLinkTransport* transport) { FOVERRIDE = transport; }
+    void SET_TRANSPORT_OVERRIDE(TLinkTransport* transport);
 
     // Clock of the log's time stamps (tests pin it).
     std::function<QTime()> NOW = [] { return QTime::currentTime(); };
@@ -292,7 +214,6 @@ public:
 
 private:
     static constexpr int BUFLEN = SIZEBUF + 1;
-    enum class Step { More, Complete, Error };
 
     TRequest_bus& ENTRY() { return FREQ[FN_REQ]; }
     void TICK();
@@ -303,53 +224,65 @@ private:
     void SEND();
     int OUT_KADR();  // frame length accepted, 0 when not sent, -1 on a transport error
     int RESIVKADR(); // 1 answer complete, 0 not yet, -1 transport error
-    Step STEP(int& end);
-    void SET_PHASE(TPhase_prm_modbus p);
-    void SET_ERROR(int textIndex);
+    void START_RECEIVE();
+    void TAKE_FED(TFeed r); // logs what the receiver found in the bytes just fed
     void REPORT_FAULT(const QString& text);
     void TRANSPORT_FAULT(); // a send or receive of the transport failed
     void RAISE(const TNotifyEvent& event);
     TLinkTransport* TRANSPORT() const;
     bool PORTEVENTS() const { return !FOVERRIDE && FMODE_IO == IOEVENTS; }
-    int HEADERSIZE() const { return 2 + FMODEBYTEADDRESS + FMODEBYTECOUNT; }
+    void REFRAME() { FFRAMING = FRAMING_FOR(FMODE_IO, FMODEBYTEADDRESS, FMODEBYTECOUNT); }
+    int HEADERSIZE() const { return FFRAMING.HEADER_SIZE(); }
     int DATAOFFSET() const; // d of READDATA
-    bool ISLENGTH(uint8_t code) const;
-    uint16_t CRC_STEP(uint16_t crc, uint8_t b) const;
 
-    void ADDLOG(const QString& line);
-    QString REGISTER_TIME() const;
-    QString FIELDS(const TRequest_bus& e, uint8_t func, int count) const;
-    void ADDBYTES(const uint8_t* bytes, int n);
-    void REGISTEROURKADR(int n);
+    void RUN();                  // the engine between ticks: end, begin, wait for silence
+    bool ANSWERED();             // a valid answer is in: callback or ticket; false when nothing more to do
+    void TAKE_ARRIVED();         // feeds the bytes that arrived between ticks
+    void WAKE();                 // the clock's wake
+    void WANTWAKE(int64_t atUs); // asks the clock to wake the engine at atUs (the earliest wins)
+    void AFTER_STEP();           // arms the wake the engine needs after a tick or a step
+    void SYNC_NOTIFIER();        // watches the descriptor of the transport in use, if any
+    bool OPEN_TRANSPORT(const QString& portName);
+    void FLUSH_INPUT(); // drops what arrived before a new request
+    void DROP_NOTIFIER();
+    int HELD() const { return PORTEVENTS() ? int(FS_RSV.size()) : int(FHELD.size()); }
+
+    void ADDLOG(const QString& line) { LIST_LINK.add(line); }
     void REGISTERRESIVEKADR(int n);
-    void REGISTERNEWREQ();
 
-    QStringList LIST_LINK; // the exchange log
+    TExchangeLog LIST_LINK; // the exchange log
     QString FINIFOLDER;
     TMode_io FMODE_IO = IONORMAL;
     uint8_t FMODEBYTEADDRESS = 0;
     uint8_t FMODEBYTECOUNT = 0;
+    TFraming FFRAMING;
     int32_t FTIME_POLLING = 50;
-    QTimer FTIMER;
-    bool FINTICK = false;
+    std::unique_ptr<TQtLinkClock> FQTCLOCK;
+    TLinkClock* FCLOCK = nullptr;
+    bool FINTICK = false; // the engine is running (a tick, a wake or arriving bytes)
+    int64_t FSILENCE_US = -1;
+    int64_t FSENDNOTBEFORE = 0;      // no frame before this: the line's silence after an answer
+    int64_t FRUNNOTBEFORE = 0;       // the engine between ticks waits till then (after a failing transport)
+    std::optional<int64_t> FWAKEAT;  // when the clock will wake the engine
+    std::optional<int64_t> FEMPTYAT; // when OnEmptyReq is to be raised again
+    int64_t FEMPTYSINCE = 0;
+    QByteArray FHELD; // bytes read from a descriptor ahead of the receiver
+    std::unique_ptr<QSocketNotifier> FNOTIFIER;
+    int FNOTIFYFD = -1;
+    bool FPENDINGFAULT = false;
+    TLinkStats FSTATS;
+    int64_t FSENTAT = -1; // when the frame being answered went out // the transport failed between ticks
 
     TPhase_operate FPHASE_OPERATE = NO_OPERATE;
     int32_t FCOUNT_WAITE = 0;
     bool FPRIORITY = false;
     TState_link FSTATE_LINK = LINK_ERR;
 
-    TPhase_prm_modbus FPHASE_PRM = START_PRM;
-    uint16_t FCURRENT_COUNT = 0;
+    TFrameReceiver FRX; // the answer being assembled (KADR_PRM)
     uint16_t FLENGTH_IN_BYTE = 0;
     uint16_t FLENGTH_DATA_PRD = 0;
-    uint16_t FLENGTH_DATA_PRM = 0;
-    int FDATA_END = 0; // index of the last data byte of the answer
-    uint8_t FCODE_FUNC_PRM = 0;
-    uint16_t FKSUM_IN_PRM = 0;
-    uint16_t FCRC_PRM = 0;
 
     std::array<uint8_t, BUFLEN> FKADR_PRD{};
-    std::array<uint8_t, BUFLEN> FKADR_PRM{};
     QByteArray FS_RSV;
 
     std::array<TRequest_bus, MAX_REQ> FREQ;

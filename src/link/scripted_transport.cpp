@@ -16,6 +16,8 @@ int TScriptedTransport::send(const uint8_t* data, int n)
         sent_.push_back(frame);
     if (!silent_ && responder_)
         pending_.append(responder_(frame));
+    if (onSent)
+        onSent(frame);
     return n;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A transport for tests and benchmarks: it records every frame sent and
 // answers through a responder; the answer's bytes become readable whole or
-// split into chunks over successive reads. It can also stay silent.
+// split into chunks over successive reads. It can also stay silent. By itself
+// it tells nobody that bytes are waiting (the link finds them on its tick);
+// deliver() announces them, one chunk at a time, as a line would.
 #include "link/transport.h"
 
 #include <QByteArray>
@@ -33,6 +35,16 @@ public:
     void failNextSend(int err) { failNextSend_ = err; }
     // Keeps only the count of frames, not their bytes (for long benchmark runs).
     void setRecording(bool on) { recording_ = on; }
+    // Called after each frame is taken (e.g. to note when it went).
+    std::function<void(const QByteArray& frame)> onSent;
+    // Announces waiting bytes through readyRead; false when none wait.
+    bool deliver()
+    {
+        if (pendingBytes() <= 0 || !readyRead)
+            return false;
+        readyRead();
+        return true;
+    }
 
     const std::vector<QByteArray>& sent() const { return sent_; }
     int sentCount() const { return sentCount_; }

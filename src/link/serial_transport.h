@@ -41,6 +41,7 @@ public:
     void close() override;
     int lastError() const override { return lastError_; }
     QString lastErrorText() const override;
+    int readFd() const override { return fd_; }
 
     // 0 on success, errno on failure, -1 when closed.
     int SETRTS(bool on);

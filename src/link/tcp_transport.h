@@ -26,6 +26,7 @@ public:
     void close() override;
     int lastError() const override { return lastError_; }
     QString lastErrorText() const override;
+    int readFd() const override { return fd_; }
 
     QString peerAddress() const { return peerAddress_; }
     int peerPort() const { return peerPort_; }

@@ -2,8 +2,11 @@
 // The byte channel under the link engine. The blocking serial port, the TCP
 // client and the scripted test transport implement it; the event-driven serial
 // port delivers its bytes to the link by notification instead (see TRS232Port).
+// The link learns that bytes have arrived from the descriptor (watched on the
+// event loop) or, for a transport without one, from readyRead.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class TLinkTransport {
 public:
@@ -21,4 +24,10 @@ public:
 
     virtual int lastError() const { return 0; }
     virtual QString lastErrorText() const { return {}; }
+
+    // The descriptor that turns readable when bytes arrive; -1 when there is none.
+    virtual int readFd() const { return -1; }
+    // Set by the link: a transport without a descriptor calls it when bytes
+    // have arrived (a transport with one never needs to).
+    std::function<void()> readyRead;
 };

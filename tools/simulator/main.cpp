@@ -1,6 +1,8 @@
 // largon-sim: a simulated terminal for development and demonstrations. It
 // serves one terminal over TCP and, on request, over a pseudo-terminal that a
 // program opens as its serial port.
+#include "events/event.h"
+#include "model/codes.h"
 #include "sim_server.h"
 #include "sim_terminal.h"
 #include <QCommandLineParser>
@@ -59,6 +61,32 @@ bool parseRequestKey(const QString& text, TSimRequestKey* key)
     return true;
 }
 
+// n entries one second apart, ending now: commands received and sent, their
+// ends and the front panel's clock synchronisation, in turn.
+void addJournal(TSimTerminal& terminal, int n)
+{
+    const qint64 t0 = terminal.terminalTimeMs() - qint64(n) * 1000;
+    for (int i = 0; i < n; ++i) {
+        TSimEvent e;
+        e.TIME_MS = t0 + qint64(i) * 1000;
+        switch (i % 4) {
+        case 0:
+            e = {e.TIME_MS, MOD_PRM_TCH, EV_COM_PA, EVENT_ON_PA, uint8_t(1 + i % 32), QByteArray("\x01\x00", 2)};
+            break;
+        case 1:
+            e = {e.TIME_MS, MOD_PRM_TCH, EV_COM_PA, 15, 0, {}};
+            break;
+        case 2:
+            e = {e.TIME_MS, EV_SOURCE_PUI, EV_SYS, 3, 0, {}};
+            break;
+        default:
+            e = {e.TIME_MS, EV_SOURCE_PUI, EV_SYS, 4, 0, {}};
+            break;
+        }
+        terminal.addEvent(e);
+    }
+}
+
 const char* const DESCRIPTION = R"(Simulated terminal: answers the program's requests like a real terminal with
 its control unit (station 2), front panel (1), auxiliary command module (3) and
 its blocks (16, 17, 18), and the interface blocks of its rack (32 + slot; the
@@ -72,6 +100,10 @@ and gets NO answer, so the program repeats it and then reports the failure;
 the reason is printed on stderr. Mode commands (FE 0D mask) set the modes of
 the services in the mask; a journal command FE 0D 1 replays the whole journal.
 A new journal entry appears every few seconds.
+
+With --baud the answers are paced as a serial line carries them: 12 bits a
+byte both ways, plus the turnaround, so a program's exchange can be measured
+against the time the wire itself needs.
 
 Fault options take N as "every Nth" (0: off).)";
 
@@ -110,6 +142,12 @@ int main(int argc, char** argv)
         {"chunk", "Write answers in pieces of this many bytes.", "bytes"},
         {"chunk-delay", "Milliseconds between the pieces of an answer (default 0).", "ms"},
         {"drop-after", "Close a TCP connection after N requests (the client may connect again).", "n"},
+        {"baud",
+            "Pace the answers as a serial line of this rate would carry them (12 bits a byte, "
+            "both ways; 0: no pacing).",
+            "rate"},
+        {"turnaround", "Milliseconds from a request's end to its answer's start when paced (default 2).", "ms"},
+        {"journal", "Start with N more journal entries, one second apart, not yet read.", "n"},
         {"quiet", "Do not report refused requests and injected faults on stderr."},
     });
     p.process(app);
@@ -142,6 +180,23 @@ int main(int argc, char** argv)
         f.SILENCE_REQ = key;
     }
     terminal.setFaults(f);
+
+    TSimWire wire;
+    if (!countOption(p, "baud", &wire.BAUD))
+        return 2;
+    if (p.isSet("turnaround")) {
+        bool ok = false;
+        const double ms = p.value("turnaround").toDouble(&ok);
+        if (!ok || ms < 0 || ms > 10000) {
+            say(QStringLiteral("--turnaround needs milliseconds from 0 to 10000"));
+            return 2;
+        }
+        wire.TURNAROUND_US = int(ms * 1000 + 0.5);
+    }
+    int journal = 0;
+    if (!countOption(p, "journal", &journal))
+        return 2;
+    addJournal(terminal, journal);
 
     if (p.isSet("state")) {
         QFile file(p.value("state"));
@@ -188,8 +243,10 @@ int main(int argc, char** argv)
             return 1;
         }
         say(QStringLiteral("serving on TCP %1:%2").arg(address.toString()).arg(tcp.port()));
+        tcp.setWire(wire);
     }
     TSimPtyServer pty(terminal);
+    pty.setWire(wire);
     if (p.isSet("pty")) {
         QString why;
         if (!pty.open(p.value("pty"), &why)) {

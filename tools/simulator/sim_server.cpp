@@ -5,7 +5,9 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,9 @@
 
 TSimLine::TSimLine(TSimTerminal& terminal, TWriter write, std::function<void()> drop, QObject* parent)
     : QObject(parent), terminal_(terminal), write_(std::move(write)), drop_(std::move(drop))
-{ }
+{
+    clock_.start();
+}
 
 void TSimLine::received(const QByteArray& bytes)
 {
@@ -30,11 +34,13 @@ void TSimLine::received(const QByteArray& bytes)
         ++requests_;
         const QByteArray answer = terminal_.handleFrame(*frame);
         if (!answer.isEmpty())
-            queueAnswer(answer);
+            queueAnswer(answer, int(frame->size()));
         const int dropAfter = terminal_.faults().DROP_AFTER;
         if (dropAfter > 0 && requests_ >= dropAfter && drop_) {
             dropAfterWrite_ = true;
-            if (!writing_)
+            if (wire_.BAUD > 0)
+                writePaced();
+            else if (!writing_)
                 writeNext();
             return;
         }
@@ -44,23 +50,72 @@ void TSimLine::received(const QByteArray& bytes)
 // An answer goes out whole, or in pieces of CHUNK_SIZE bytes: the first at
 // once, each further one CHUNK_DELAY_MS later (0: on the next pass of the
 // event loop, so the master still sees it arrive in parts).
-void TSimLine::queueAnswer(const QByteArray& answer)
+void TSimLine::queueAnswer(const QByteArray& answer, int requestBytes)
 {
     const int chunk = terminal_.faults().CHUNK_SIZE;
+    if (wire_.BAUD > 0) {
+        // The request ended on the line q byte times after it was sent (it
+        // reached us at once), then the turnaround; a line still busy with an
+        // earlier answer delays this one.
+        const double b = wire_.byteUs();
+        const int64_t start = std::max(nowUs() + int64_t(requestBytes * b) + wire_.TURNAROUND_US, lineFreeUs_);
+        const int piece = chunk > 0 ? chunk : std::max(1, int(2000 / b));
+        for (int i = 0; i < answer.size(); i += piece) {
+            const int end = std::min(int(answer.size()), i + piece);
+            pieces_.push_back({answer.mid(i, end - i), start + int64_t(end * b)});
+        }
+        lineFreeUs_ = start + int64_t(answer.size() * b);
+        writePaced();
+        return;
+    }
     if (chunk <= 0)
-        pieces_.push_back(answer);
+        pieces_.push_back({answer});
     else
         for (int i = 0; i < answer.size(); i += chunk)
-            pieces_.push_back(answer.mid(i, chunk));
+            pieces_.push_back({answer.mid(i, chunk)});
     if (!writing_)
         writeNext();
+}
+
+void TSimLine::writePaced()
+{
+    // Timers wake whole milliseconds late or early: the last stretch before a
+    // piece is due is slept, so the pace follows the wire within a fraction
+    // of a byte (the simulator's thread serves only this line meanwhile).
+    if (!pieces_.empty()) {
+        const int64_t left = pieces_.front().DUE_US - nowUs();
+        if (left > 0 && left <= 2000)
+            QThread::usleep(static_cast<unsigned long>(left));
+    }
+    const int64_t now = nowUs();
+    QByteArray due;
+    while (!pieces_.empty() && pieces_.front().DUE_US <= now) {
+        due += pieces_.front().BYTES;
+        pieces_.pop_front();
+    }
+    if (!due.isEmpty())
+        write_(due);
+    if (!pieces_.empty()) {
+        if (!paceTimer_) {
+            paceTimer_ = new QTimer(this);
+            paceTimer_->setSingleShot(true);
+            paceTimer_->setTimerType(Qt::PreciseTimer);
+            connect(paceTimer_, &QTimer::timeout, this, &TSimLine::writePaced);
+        }
+        // Woken a millisecond early at most; the rest is slept above.
+        const int64_t wait = pieces_.front().DUE_US - now;
+        paceTimer_->start(int(std::max<int64_t>(wait / 1000 - 1, 0)));
+        return;
+    }
+    if (dropAfterWrite_ && drop_)
+        drop_();
 }
 
 void TSimLine::writeNext()
 {
     writing_ = false;
     if (!pieces_.empty()) {
-        write_(pieces_.front());
+        write_(pieces_.front().BYTES);
         pieces_.pop_front();
     }
     if (!pieces_.empty()) {
@@ -111,6 +166,7 @@ void TSimTcpServer::accept()
                 socket->flush();
             },
             [socket] { socket->disconnectFromHost(); }, socket);
+        line->setWire(wire_);
         connect(socket, &QTcpSocket::readyRead, line, [socket, line] { line->received(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -173,9 +229,17 @@ bool TSimPtyServer::open(const QString& linkPath, QString* error)
     }
     line_ = new TSimLine(
         terminal_, [this](const QByteArray& b) { writeMaster(b); }, {}, this);
+    line_->setWire(wire_);
     notifier_ = new QSocketNotifier(qintptr(master_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TSimPtyServer::readMaster);
     return true;
+}
+
+void TSimPtyServer::setWire(const TSimWire& wire)
+{
+    wire_ = wire;
+    if (line_)
+        line_->setWire(wire);
 }
 
 void TSimPtyServer::readMaster()
