@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -65,6 +66,9 @@ void TConnection::OPEN_INI()
     async_ = ini.value(QStringLiteral("asinc_mode"), false).toBool();
     extView_ = ini.value(QStringLiteral("ext_view"), false).toBool();
     sdevice_ = ini.value(QStringLiteral("com_port"), portName_).toString();
+    bool ok = false;
+    const int period = ini.value(QStringLiteral("poll_period_ms"), 250).toInt(&ok);
+    ex_.idlePeriodMs = ok ? std::clamp(period, 0, 10000) : 250;
     ethernet_ = false;
 }
 
@@ -76,6 +80,7 @@ void TConnection::CLOSE_INI()
     ini.setValue(QStringLiteral("asinc_mode"), async_ ? 1 : 0);
     ini.setValue(QStringLiteral("ext_view"), extView_ ? 1 : 0);
     ini.setValue(QStringLiteral("com_port"), sdevice_);
+    ini.setValue(QStringLiteral("poll_period_ms"), ex_.idlePeriodMs);
 }
 
 void TConnection::setPortName(const QString& name)

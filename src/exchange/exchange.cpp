@@ -117,20 +117,7 @@ void TExchange::wireLink()
     link_->BAUD = LINK_BAUD;
     link_->OnEvent_Err = [this](bool& Again) { dispatch_->ONEVENT_ERR(Again); };
     link_->OnTicket = [this] { dispatch_->ONWRTICKET(); };
-    link_->OnEmptyReq = [this] {
-        // The queue ran empty: a save-everything run the user agreed to starts
-        // now, then the status batch, the next event packet and the shown
-        // windows' own polls.
-        if (state_.FLAG_NEED_SAVE_ALL && state_.LINKED) {
-            state_.FLAG_NEED_SAVE_ALL = false;
-            aReadAll();
-        }
-        aRead();
-        const bool journalStage = state_.STAGE_REQ >= ST_EV_0 && state_.STAGE_REQ <= ST_EV_2;
-        if (pumpEvents || image_.FLAG_SAVE_ALL || journalStage)
-            aReadEvent();
-        emit pollDue();
-    };
+    link_->OnEmptyReq = [this] { queueEmpty(); };
     link_->OnFullReq = {}; // the link refuses the entry and logs it
     Req_def->FDATA_REQ = [this](bool& Ok) {
         if (link_->READ_REQ().MODE == moWrite)
@@ -141,6 +128,39 @@ void TExchange::wireLink()
     Req_rdEvent->FDATA_REQ = [this](bool& Ok) { transfers_->ONRDEVENT(Ok); };
     Req_rdFRAM->FDATA_REQ = [this](bool& Ok) { transfers_->ONRDFRAM(Ok); };
     Req_wrFRAM->FDATA_REQ = [this](bool& Ok) { transfers_->ONWRFRAM(Ok); };
+}
+
+bool TExchange::bulkWorkRunning() const
+{
+    return state_.STAGE_REQ != ST_NONE || image_.FLAG_SAVE_ALL || state_.LENGTH_EVENT > 0 ||
+           transfers_->pagedReadRunning() || transfers_->pagedWriteRunning() || transfers_->boiRunning();
+}
+
+void TExchange::queueEmpty()
+{
+    // The queue ran empty: a save-everything run the user agreed to starts
+    // now, then the status batch, the next event packet and the shown
+    // windows' own polls. While nothing long runs, the batch keeps its
+    // period: the window is refreshed several times a second without
+    // keeping the terminal busy all the time.
+    if (state_.FLAG_NEED_SAVE_ALL && state_.LINKED) {
+        state_.FLAG_NEED_SAVE_ALL = false;
+        aReadAll();
+    }
+    const int64_t now = link_->NOW_US();
+    if (idlePeriodMs > 0 && !bulkWorkRunning() && lastBatchUs_ != 0) {
+        const int64_t due = lastBatchUs_ + int64_t(idlePeriodMs) * 1000;
+        if (now < due) {
+            link_->EMPTY_AGAIN_AFTER(int((due - now + 999) / 1000));
+            return;
+        }
+    }
+    lastBatchUs_ = now;
+    aRead();
+    const bool journalStage = state_.STAGE_REQ >= ST_EV_0 && state_.STAGE_REQ <= ST_EV_2;
+    if (pumpEvents || image_.FLAG_SAVE_ALL || journalStage)
+        aReadEvent();
+    emit pollDue();
 }
 
 void TExchange::status(int panel, const QString& text)

@@ -118,6 +118,10 @@ public:
     std::function<void()> listConfiguration;
     // The journal window exists: every status batch also reads the next event packet.
     bool pumpEvents = false;
+    // The idle status batch repeats no faster than this ("config.ini",
+    // [main_form] "poll_period_ms", default 250); bulk work (a read-all, a
+    // paged transfer, the journal pump) runs at the pace of the line.
+    int idlePeriodMs = 250;
     // The workstation's local time ("wrClock", archive folder stamps).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -233,6 +237,10 @@ signals:
 
 private:
     void wireLink();
+    void queueEmpty();
+    bool bulkWorkRunning() const;
+    int64_t lastBatchUs_ = 0;
+    bool batchQueued_ = false;
 
     TDeviceImage& image_;
     TEventStore& events_;

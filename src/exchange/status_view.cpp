@@ -202,3 +202,31 @@ bool SAVE_LOG(const QString& path, const QStringList& lines)
     }
     return f.commit();
 }
+
+QString LINK_COUNTERS_TEXT(const TLinkCounters& c, const QLocale& loc)
+{
+    const TLinkCounts& m = c.LAST_MINUTE;
+    return QStringLiteral("Обмен: %1 / потери %2 % / %3 мс")
+        .arg(c.SESSION.SENT)
+        .arg(loc.toString(m.LOSS_PERCENT, 'f', 1))
+        .arg(loc.toString(m.RTT_MEDIAN_MS, 'f', 0));
+}
+
+QString LINK_COUNTERS_DETAILS(const TLinkCounters& c, const QLocale& loc)
+{
+    auto block = [&loc](const QString& title, const TLinkCounts& k) {
+        return title + QStringLiteral(":\n") +
+               QStringLiteral("  запросов %1, ответов %2, повторов %3\n").arg(k.SENT).arg(k.ANSWERS).arg(k.REPEATS) +
+               QStringLiteral("  нет ответа %1, ошибок КС %2, длины %3, кадра %4\n")
+                   .arg(k.TIMEOUTS)
+                   .arg(k.CHECKSUM_ERRORS)
+                   .arg(k.LENGTH_ERRORS)
+                   .arg(k.FRAME_ERRORS) +
+               QStringLiteral("  потери %1 %, время ответа: медиана %2 мс, 95 % %3 мс")
+                   .arg(loc.toString(k.LOSS_PERCENT, 'f', 1), loc.toString(k.RTT_MEDIAN_MS, 'f', 1),
+                       loc.toString(k.RTT_P95_MS, 'f', 1));
+    };
+    return block(QStringLiteral("За последнюю минуту"), c.LAST_MINUTE) + QStringLiteral("\n\n") +
+           block(QStringLiteral("За сеанс"), c.SESSION) + QStringLiteral("\n\n") +
+           QStringLiteral("Щелчок правой кнопкой — сбросить счётчики");
+}

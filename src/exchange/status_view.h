@@ -6,6 +6,7 @@
 // window. The panel only applies these results to its controls.
 #include "exchange/forms.h"
 #include "exchange/slots.h"
+#include "link/link_stats.h"
 #include "model/records.h"
 #include <QByteArray>
 #include <QLocale>
@@ -89,3 +90,9 @@ int LOG_SELECT_LINE(const QStringList& lines);
 // Writes the log lines to a file (UTF-8, one line each), replacing it.
 // False when the file cannot be written; the caller says so.
 bool SAVE_LOG(const QString& path, const QStringList& lines);
+
+// The link's health as the status bar shows it: frames sent this session,
+// loss and median round trip over the last minute ("Обмен: 12345 / потери
+// 0.4 % / 18 мс"), and the details of both periods for its tooltip.
+QString LINK_COUNTERS_TEXT(const TLinkCounters& c, const QLocale& loc);
+QString LINK_COUNTERS_DETAILS(const TLinkCounters& c, const QLocale& loc);

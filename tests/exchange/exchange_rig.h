@@ -213,6 +213,7 @@ struct ExchangeRig {
         if (!configIni.isEmpty())
             writeFile(QStringLiteral("config.ini"), configIni);
         sys = std::make_unique<TSystem>(home.path());
+        sys->exchange.idlePeriodMs = 0;
         TExchange& ex = sys->exchange;
         ex.link().SET_TRANSPORT_OVERRIDE(&line);
         ex.setView(&view);
@@ -270,6 +271,8 @@ struct ExchangeRig {
     {
         ex().setPortList({QStringLiteral("ttyS0")});
         ex().START({TLinkChoice::Kind::Port, {}, {}, QStringLiteral("ttyS0")});
+        // Ticks are driven by hand as fast as the test runs: no idle pacing.
+        ex().idlePeriodMs = 0;
     }
     void tick(int n = 1)
     {

@@ -709,3 +709,30 @@ TEST(ExchangeFailures, TheLogViewStopsPolling)
 }
 
 } // namespace
+
+namespace {
+
+// The idle status batch keeps its period; a read-all runs at the pace of the line.
+TEST(ExchangePolling, TheIdleBatchKeepsItsPeriod)
+{
+    const std::pair<int, std::pair<int, int>> cases[] = {
+        {250, {7, 9}},   // two seconds: a batch every quarter of a second
+        {1000, {2, 3}},  // every second
+    };
+    for (const auto& [period, bounds] : cases) {
+        SCOPED_TRACE(period);
+        TFakeLinkClock clock; // outlives the link
+        ExchangeRig rig;
+        rig.link().SET_CLOCK(&clock);
+        rig.start();
+        rig.ex().idlePeriodMs = period;
+        clock.advance(500'000); // linked, first batches served
+        rig.sent.clear();
+        clock.advance(2'000'000);
+        const auto contexts = rig.sentWith("rdContext");
+        EXPECT_GE(int(contexts.size()), bounds.first);
+        EXPECT_LE(int(contexts.size()), bounds.second);
+    }
+}
+
+} // namespace

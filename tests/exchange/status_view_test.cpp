@@ -228,3 +228,22 @@ TEST_F(StatusView, LogFileHoldsTheLinesAndReplacesTheOldOne)
 }
 
 } // namespace
+
+TEST(LinkCounters, StatusBarTextAndDetails)
+{
+    TLinkCounters c;
+    c.SESSION.SENT = 12345;
+    c.SESSION.ANSWERS = 12300;
+    c.LAST_MINUTE.SENT = 240;
+    c.LAST_MINUTE.LOSS_PERCENT = 0.41;
+    c.LAST_MINUTE.RTT_MEDIAN_MS = 18.4;
+    c.LAST_MINUTE.RTT_P95_MS = 25.0;
+    c.LAST_MINUTE.TIMEOUTS = 1;
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    EXPECT_EQ(LINK_COUNTERS_TEXT(c, ru), QStringLiteral("Обмен: 12345 / потери 0,4 % / 18 мс"));
+    const QString details = LINK_COUNTERS_DETAILS(c, ru);
+    EXPECT_TRUE(details.contains(QStringLiteral("За последнюю минуту:\n  запросов 240"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("нет ответа 1"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("95 % 25,0 мс"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("За сеанс:\n  запросов 12345, ответов 12300"))) << details.toStdString();
+}

@@ -212,6 +212,7 @@ Tmain_form::Tmain_form(TSystem& system, TPrompter& prompter, QWidget* parent)
     // unit's mode and the slot contents; the save prompt's second too.
     auto* link = new TFormLink(ex_, TFormId::main, this);
     link->onStateChanged = [this] { updateActions(); };
+    link->onPoll = [this] { refreshLinkCounters(); };
     link->onRecord = [this](TBlockId block, int) {
         if (block == TBlockId::Formular || block == TBlockId::Param)
             updateActions();
@@ -423,6 +424,19 @@ void Tmain_form::createStatusBar()
         bar->addWidget(l);
         StatusBar1[i] = l;
     }
+    linkCounters = new QLabel(bar);
+    linkCounters->setObjectName(QStringLiteral("linkCounters"));
+    linkCounters->setFrameShape(QFrame::StyledPanel);
+    linkCounters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(linkCounters, &QLabel::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu(linkCounters);
+        QAction* reset = menu.addAction(QStringLiteral("Сбросить счётчики"));
+        if (menu.exec(linkCounters->mapToGlobal(pos)) == reset) {
+            ex_.link().RESETCOUNTERS();
+            refreshLinkCounters();
+        }
+    });
+    bar->addPermanentWidget(linkCounters);
 }
 
 void Tmain_form::applyModeTexts()
@@ -555,6 +569,13 @@ void Tmain_form::setBusyCursor(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+void Tmain_form::refreshLinkCounters()
+{
+    const TLinkCounters c = ex_.link().COUNTERS();
+    linkCounters->setText(LINK_COUNTERS_TEXT(c, formatLocale()));
+    linkCounters->setToolTip(LINK_COUNTERS_DETAILS(c, formatLocale()));
 }
 
 void Tmain_form::startSavePromptTimer()

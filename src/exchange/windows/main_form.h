@@ -97,6 +97,8 @@ public:
     TStatusPanel* status;
     TLogView* lbListLink;
     std::array<QLabel*, 3> StatusBar1;
+    QLabel* linkCounters = nullptr; // the link's health, refreshed with every status batch
+    void refreshLinkCounters();
     QLabel* lblProgress;
     QProgressBar* ProgressBar1;
     QTimer Timer2; // the save prompt's second; the menu is disabled meanwhile
