@@ -1,23 +1,21 @@
 # Helpers that let each subsystem folder grow without editing CMake files:
 # sources are collected by glob (CONFIGURE_DEPENDS re-runs the glob on build).
 
-# largon_core_library(<subsystem> DEPENDS <other core libs>...)
-# Builds src/<subsystem>/*.cpp (not windows/) into largon_<subsystem>.
+# largon_core_library(<subsystem> DEPENDS <other core libs>... LIBS <external libs>...)
+# Builds src/<subsystem>/*.cpp (not windows/) into largon_<subsystem>, linked
+# to QtCore, the core libraries it depends on and the external libraries it
+# uses itself — nothing more.
 function(largon_core_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
   if(NOT _src)
-    add_library(largon_${name} INTERFACE)
-    target_link_libraries(largon_${name} INTERFACE ${ARG_DEPENDS} Qt6::Core)
-    target_include_directories(largon_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    return()
+    message(FATAL_ERROR "src/${name} holds no code: leave it out of the build until it does")
   endif()
   add_library(largon_${name} STATIC ${_src})
   target_include_directories(largon_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(largon_${name} PUBLIC ${ARG_DEPENDS} Qt6::Core Qt6::Network
-                        PkgConfig::LIBZIP Threads::Threads)
+  target_link_libraries(largon_${name} PUBLIC ${ARG_DEPENDS} Qt6::Core ${ARG_LIBS})
 endfunction()
 
 # largon_test(<binary> <glob patterns>... LIBS <libs>...)

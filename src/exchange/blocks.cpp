@@ -538,6 +538,8 @@ size_t RECORD_SIZE(TBlockId id)
     static const TDeviceImage probe;
     size_t size = 0;
     visitRecord(probe, id, 0, [&](const auto& rec) { size = rec.SIZE; });
+    if (id == B::Router)
+        return SIZE_ROUTER;
     if (id == B::VerPui)
         return 1;
     if (id == B::ContextPui || id == B::RevPui || id == B::RevBu)
@@ -547,6 +549,8 @@ size_t RECORD_SIZE(TBlockId id)
 
 QByteArray RECORD_BYTES(const TDeviceImage& d, TBlockId id, int slot)
 {
+    if (id == B::Router) // the table as the terminal holds it
+        return QByteArray(reinterpret_cast<const char*>(d.ROUTER.BUF.data()), std::clamp(int(d.ROUTER.COUNT), 0, int(SIZE_ROUTER)));
     QByteArray out;
     visitRecord(d, id, slot, [&](const auto& rec) {
         out = QByteArray(qsizetype(rec.SIZE), '\0');

@@ -171,10 +171,12 @@ std::vector<TBlockSlot> BLOCKS_OF_ARCHIVE_KEY(const QString& key, int slot);
 bool ACCEPTS(const TBlockDef& b, int n, int asked);
 
 // --- The records ---
-// Size of the block's record; 0 for a block without one (the display lines).
+// Size of the block's record (the routing table: its largest size); 0 for a
+// block without one (the display lines).
 size_t RECORD_SIZE(TBlockId id);
-// The record of a slot (ignored for TSlotRule::None) as bytes; empty when the
-// slot is out of range or the block has no record.
+// The record of a slot (ignored for TSlotRule::None) as bytes (the routing
+// table: its bytes in use); empty when the slot is out of range or the block
+// has no record.
 QByteArray RECORD_BYTES(const TDeviceImage& d, TBlockId id, int slot);
 // Replaces the record with an answer: n bytes, the tail beyond them zeroed.
 // Bytes beyond the record are not taken. A settings answer that leaves out

@@ -179,6 +179,48 @@ TEST(ExchangePaged, VoiceTransmitterBlockReadAndWrite)
     EXPECT_FALSE(rig.ex().transfers().pagedWriteRunning());
 }
 
+// Two paged reads asked together: one at a time, each into its own record.
+TEST(ExchangePaged, TwoPagedReadsDoNotMix)
+{
+    ExchangeRig rig;
+    FakeWindow router(rig.ex(), TFormId::router), tch(rig.ex(), TFormId::tch_out);
+    ASSERT_TRUE(rig.linked());
+    rig.sent.clear();
+    ASSERT_TRUE(rig.read("rdParamTchPrd"));
+    ASSERT_TRUE(rig.read("rdRouter")); // waits for the first
+    ASSERT_TRUE(rig.runUntil([&] {
+        return tch.refreshed.contains("rdParamTchPrd") && router.refreshed.contains("rdRouter");
+    }));
+    QStringList paged;
+    for (const QString& id : rig.sentIds())
+        if (id == QLatin1String("rdRouter") || id == QLatin1String("rdParamTchPrd"))
+            paged << id;
+    EXPECT_EQ(paged, (QStringList{"rdParamTchPrd", "rdParamTchPrd", "rdRouter", "rdRouter"}));
+    EXPECT_EQ(storedBytes(rig.img().PARAMTCHPRD), rig.sim.block(2, MOD_PRD_TCH));
+    const QByteArray table = rig.sim.block(2, MOD_ROUTER);
+    EXPECT_EQ(rig.img().ROUTER.COUNT, table.size());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().ROUTER.BUF.data()), rig.img().ROUTER.COUNT), table);
+}
+
+// A voice transmitter block of an older transmitter (144 bytes) is taken with
+// its tail zeroed; nothing of another block is left in it.
+TEST(ExchangePaged, AnOlderTransmitterBlockIsTakenWhole)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    rig.img().PARAMTCHPRD.load(reinterpret_cast<const uint8_t*>(QByteArray(148, '\x77').constData()));
+    rig.script = [&](const QString& id, const TSimRequest& r) {
+        if (id != QLatin1String("rdParamTchPrd"))
+            return ExchangeRig::toSim();
+        return ExchangeRig::data(QByteArray(r.START == 20 ? 128 : 16, '\x11')); // 128 + 16
+    };
+    ASSERT_TRUE(rig.read("rdParamTchPrd"));
+    ASSERT_TRUE(rig.runUntil([&] { return storedBytes(rig.img().PARAMTCHPRD).at(0) == '\x11'; }));
+    const QByteArray stored = storedBytes(rig.img().PARAMTCHPRD);
+    EXPECT_EQ(stored.left(144), QByteArray(144, '\x11'));
+    EXPECT_EQ(stored.mid(144), QByteArray(4, '\0'));
+}
+
 // ---------------------------------------------------------------- paged writes
 
 TEST(ExchangePaged, RouterWritePages)
