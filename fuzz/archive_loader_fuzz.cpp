@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TListing listing;
     const TUnpacked u = UNPACK_TO_FRESH_FOLDER(archive, files);
     if (u.ok()) {
-        LOAD_PARAM_FOLDER(image, listing, u.folder, [](const QString& key) {
-            if (ARCHIVE_REFRESH_IDS(key).isEmpty() && key != QLatin1String("Listing"))
+        LOAD_PARAM_FOLDER(image, listing, u.folder, [](const QString& key, int slot) {
+            if (key.isEmpty() || slot < -1)
                 __builtin_trap();
         });
         // A routing count that passed must be one the routing table can hold.
-        if (image.COUNT_RD < 0 || image.COUNT_RD > 1000 || image.COUNT_WR_ROUTER != image.COUNT_RD)
+        if (image.ROUTER.COUNT < 0 || size_t(image.ROUTER.COUNT) > image.ROUTER.BUF.size())
             __builtin_trap();
         if (!REMOVE_UNPACKED(u))
             __builtin_trap();

@@ -75,7 +75,9 @@ QStringList PARSE_HISTORY(const QByteArray& bytes)
     for (QByteArray& line : bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        const QString value = QString::fromUtf8(line);
+        // A stray CR inside a line (a hand-edited file) becomes a blank, so
+        // every value is one line as the combo boxes show it.
+        const QString value = ONE_LINE(QString::fromUtf8(line));
         if (!value.trimmed().isEmpty())
             out << value;
     }

@@ -55,6 +55,7 @@ std::variant<int64_t, TRefusal> parseField(const TIntField& f, const QString& te
 struct TShownValue {
     QString text;
     int64_t raw = 0;
+    friend bool operator==(const TShownValue&, const TShownValue&) = default;
 };
 // The raw value to write: the stored raw value when the text is the one shown
 // (ignoring blanks around it), otherwise the parsed text.

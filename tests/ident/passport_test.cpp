@@ -177,6 +177,8 @@ TEST(Passport, HistoryFileLinesAcceptCrlfAndDropEmptyLines)
     EXPECT_EQ(PARSE_HISTORY("Иванов\r\nПетров\n\n  \r\n Сидоров \nbare"),
         (QStringList{"Иванов", "Петров", " Сидоров ", "bare"}));
     EXPECT_TRUE(PARSE_HISTORY({}).isEmpty());
+    // A stray CR inside a line stays one value on one line.
+    EXPECT_EQ(PARSE_HISTORY("ПС\rЮжная\n"), (QStringList{"ПС Южная"}));
     // A value with line breaks cannot split into two lines.
     EXPECT_EQ(HISTORY_BYTES({"ПС\r\nЮжная", "", "  ", "x"}), QByteArray("ПС  Южная\nx\n"));
     const QStringList values{"Иванов", " с пробелами ", "ivanov@example.org"};
