@@ -3,6 +3,7 @@
 #include "model/device_image.h"
 
 #include <QAction>
+#include <QProgressBar>
 
 // ---------------------------------------------------------------- the frame
 
@@ -10,6 +11,10 @@ TChannelForm::TChannelForm(
     TExchange& ex, TFormId form, const QString& caption, const QString& closeName, QWidget* parent)
     : TBlockForm(ex, form, caption, closeName, parent)
 {
+    // The frame puts its progress bar on the tool bar when a transfer first
+    // shows it; until then it would lie over the menu bar, so it stays hidden.
+    if (auto* bar = findChild<QProgressBar*>())
+        bar->hide();
     formLink().onWriteConfirmed = [this](const QString& id, uint8_t, int) { writeConfirmed(id); };
     formLink().onFailed = [this](const QString& id, int, int, bool retry) {
         if (!retry)

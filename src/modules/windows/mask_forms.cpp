@@ -226,7 +226,7 @@ Tok_in_form::Tok_in_form(TExchange& ex)
     : TMaskReceiverForm(ex, TFormId::ok_in, TBlockId::ParamOkPrm, &TDeviceImage::PARAMOKPRM, QStringLiteral("ОК ПРМ"),
           QStringLiteral("aCloseOkIn"), QStringLiteral("ok_in"))
 {
-    resize(640, 520);
+    resize(740, 560);
 }
 
 Tok_out_form::Tok_out_form(TExchange& ex)
@@ -234,14 +234,14 @@ Tok_out_form::Tok_out_form(TExchange& ex)
           TBlockId::ParamOkSerPrd, &TDeviceImage::PARAMOKSERPRD, QStringLiteral("ОК ПРД"),
           QStringLiteral("aCloseOkOut"), QStringLiteral("ok_out"))
 {
-    resize(640, 520);
+    resize(740, 560);
 }
 
 Tdk_in_form::Tdk_in_form(TExchange& ex)
     : TMaskReceiverForm(ex, TFormId::dk_in, TBlockId::ParamDsPrm, &TDeviceImage::PARAMDSPRM, QStringLiteral("ЦК ПРМ"),
           QStringLiteral("aCloseDkIn"), QStringLiteral("dk_in"))
 {
-    resize(1000, 820);
+    resize(1040, 850);
 }
 
 Tdk_out_form::Tdk_out_form(TExchange& ex)
@@ -249,5 +249,5 @@ Tdk_out_form::Tdk_out_form(TExchange& ex)
           TBlockId::ParamDsSerPrd, &TDeviceImage::PARAMDSSERPRD, QStringLiteral("ЦК ПРД"),
           QStringLiteral("aCloseDkOut"), QStringLiteral("dk_out"))
 {
-    resize(1000, 820);
+    resize(1040, 850);
 }

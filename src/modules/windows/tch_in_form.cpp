@@ -116,11 +116,20 @@ Ttch_in_form::Ttch_in_form(TExchange& ex)
     dbRow->addWidget(gbThresholds2_);
     dbRow->addStretch();
     right->addLayout(dbRow);
+    // The raw thresholds: long captions wrapped, so the window keeps its width.
     auto* rawBox = new QGroupBox(page);
-    auto* rf = new QFormLayout(rawBox);
+    auto* rg = new QGridLayout(rawBox);
     const auto& raw = tchPrmRawFields();
-    for (size_t i = 0; i < raw.size(); ++i)
-        edRaw_[i] = addNumberEdit(QStringLiteral("edRaw%1").arg(i), QString::fromUtf8(raw[i].caption), rawBox);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        auto* caption = new QLabel(QString::fromUtf8(raw[i].caption), rawBox);
+        caption->setWordWrap(true);
+        caption->setFixedWidth(240);
+        edRaw_[i] = new QLineEdit(rawBox);
+        edRaw_[i]->setObjectName(QStringLiteral("edRaw%1").arg(i));
+        edRaw_[i]->setFixedWidth(70);
+        rg->addWidget(caption, int(i), 0);
+        rg->addWidget(edRaw_[i], int(i), 1, Qt::AlignTop);
+    }
     right->addWidget(rawBox);
     right->addStretch();
     middle->addLayout(right);

@@ -12,13 +12,16 @@
 #include "modules/windows/vh_form.h"
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -345,4 +348,20 @@ TEST_F(ChannelForms, CommunicationServiceShowsVersionAndLines)
     QByteArray buf;
     ASSERT_FALSE(form.READ_PARAM(buf).has_value());
     EXPECT_EQ(uint8_t(buf[1]), 25);
+}
+
+TEST_F(ChannelForms, TheProgressBarWaitsOnTheToolBarForATransfer)
+{
+    Ttch_out_form form(ex());
+    form.show();
+    auto* bar = form.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "it would cover the menu bar";
+    form.setProgress(128, 148);
+    QCoreApplication::processEvents(); // the tool bar lays out its new item
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->parentWidget(), static_cast<QWidget*>(form.toolBar()));
+    form.hideProgress();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
 }
