@@ -7,6 +7,7 @@
 #include "ident/windows/about_form.h"
 #include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
+#include "modules/windows/channel_windows.h"
 #include "modules/windows/param_form.h"
 #include <QAction>
 
@@ -30,10 +31,21 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     files_ = installFilesBranch(main, sys, prompter);
     main.SHOWTREE();
 
+    // The channel module windows' file commands are the main window's.
+    const auto runMain = [&main](const QString& name) { main.runAction(name); };
+
     // The module windows, in their fixed order.
     idForm_ = add(TFormId::id, std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main));
     paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
+    add(TFormId::ok_in, makeChannelForm(TFormId::ok_in, ex, runMain));
+    add(TFormId::ok_out, makeChannelForm(TFormId::ok_out, ex, runMain));
+    add(TFormId::vh, makeChannelForm(TFormId::vh, ex, runMain));
+    add(TFormId::dk_in, makeChannelForm(TFormId::dk_in, ex, runMain));
+    add(TFormId::dk_out, makeChannelForm(TFormId::dk_out, ex, runMain));
+    add(TFormId::tch_in, makeChannelForm(TFormId::tch_in, ex, runMain));
+    add(TFormId::tch_out, makeChannelForm(TFormId::tch_out, ex, runMain));
+    add(TFormId::kd, makeChannelForm(TFormId::kd, ex, runMain));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
 
     // What the windows ask of the main window and of each other.
