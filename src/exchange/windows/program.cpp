@@ -6,8 +6,11 @@
 #include "ident/windows/about_form.h"
 #include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
+#include "modules/windows/indik_form.h"
 #include "modules/windows/param_form.h"
+#include "modules/windows/router_form.h"
 #include <QAction>
+#include <QTreeWidgetItem>
 
 template <class W>
 W* TProgram::add(TFormId form, std::unique_ptr<W> window)
@@ -33,6 +36,8 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     idForm_ = add(TFormId::id, std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main));
     paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
+    routerForm_ = add(TFormId::router, std::make_unique<Trouter_form>(ex));
+    indikForm_ = add(TFormId::indik, std::make_unique<Tindik_form>(ex));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
 
     // What the windows ask of the main window and of each other.
@@ -42,6 +47,19 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     QObject::connect(&param, &Tparam_form::slotTypeChanged, &main, [&main] { main.REFRESH_FORMULARS(); });
     QObject::connect(&param, &Tparam_form::versionsChanged, &main, [&main] { main.refreshVersions(); });
     ex.packShownBlocks = [&param] { param.packShown(); };
+
+    Trouter_form& router = *routerForm_;
+    QObject::connect(&router, &Trouter_form::actionRequested, &main, &Tmain_form::runAction);
+    router.treeEntries = [&main](const QString& entry) -> std::optional<QStringList> {
+        const QTreeWidgetItem* node = main.treeNode(entry);
+        if (!node)
+            return std::nullopt;
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << node->child(i)->text(0);
+        return children;
+    };
+    ex.routingDecodes = [&router](const TRouterImage& table) { return router.DECODES(table); };
 
     Tevent_form& event = *eventForm_;
     event.setPrompter(&prompter);
@@ -56,6 +74,7 @@ TProgram::~TProgram()
 {
     TExchange& ex = sys_.exchange;
     ex.packShownBlocks = nullptr;
+    ex.routingDecodes = nullptr;
     // The files branch answers the controller's archive hook; it goes with the main window.
     ex.saveParamArchive = nullptr;
     while (!windows_.empty()) {
