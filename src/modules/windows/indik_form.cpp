@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int LAMP_TEXT_PX = 10; // the lamp numbers' font height
-constexpr int TONE_LINE = 14;    // spacing of the tone blocks' lines
+constexpr int LAMP_TEXT_PX = 9; // the lamp numbers' font height: two digits fit between two lamps
+constexpr int TONE_LINE = 14;   // spacing of the tone blocks' lines
 
 QFont pixelFont(const QFont& base, int px, bool mono = false)
 {
@@ -81,7 +81,7 @@ void drawLampBlock(QPainter& p, int block, const TIndikView& v, const QColor& fa
         const TLampLook look = LAMP_LOOK(v.LIT[size_t(block)], v.EVENTS[size_t(block)], i);
         drawLamp(p, lamp, look);
         p.setPen(look == TLampLook::LIT ? Qt::black : QColor(0, 0, 200));
-        p.drawText(QRect(lamp.right() + 2, lamp.top() - 1, 13, lamp.height() + 2), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(lamp.right() + 2, lamp.top() - 1, 12, lamp.height() + 2), Qt::AlignLeft | Qt::AlignVCenter,
             QString::number(first + i));
     }
     p.setFont(pixelFont(base, 11));
@@ -95,7 +95,7 @@ void drawToneBlock(QPainter& p, const QRect& r, const QString& caption, bool vis
     p.fillRect(r, face);
     if (!visible)
         return;
-    p.setFont(pixelFont(base, LAMP_TEXT_PX + 1));
+    p.setFont(pixelFont(base, LAMP_TEXT_PX + 2));
     for (size_t k = 0; k < N; ++k) {
         const QRect lamp(r.left() + 6, r.top() + 14 + int(k) * TONE_LINE, INDIK_LAMP_W, INDIK_LAMP_H);
         drawLamp(p, lamp, lamps[k].LIT ? TLampLook::LIT : TLampLook::OFF);
@@ -125,6 +125,10 @@ void drawCross(QPainter& p, const TIndikView& v, const QColor& face, const QFont
     p.setPen(Qt::black);
     p.drawText(title, Qt::AlignLeft | Qt::AlignTop, pic.TITLE);
 
+    // Long range texts stay inside the router's area rather than running
+    // over the lamp blocks beside it.
+    p.save();
+    p.setClipRect(area);
     p.setRenderHint(QPainter::Antialiasing);
     for (const TCrossLine& line : pic.LINES) {
         p.setPen(QPen(bgrColor(line.COLOUR), pic.PEN, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -138,6 +142,7 @@ void drawCross(QPainter& p, const TIndikView& v, const QColor& face, const QFont
         p.setPen(bgrColor(t.COLOUR));
         p.drawText(QPoint(t.AT.x(), t.AT.y() + tm.ascent()), t.TEXT);
     }
+    p.restore();
 }
 
 } // namespace
@@ -189,6 +194,10 @@ Tindik_form::Tindik_form(TExchange& ex, QWidget* parent)
         if (const TBlockDef* b = BLOCK_BY_READ(id))
             pending_.remove(int(b->id));
     };
+    // The frame's progress bar goes to its place on the tool bar now, hidden,
+    // rather than lying over the menu until a transfer first shows it.
+    setProgress(0, 1);
+    hideProgress();
     resize(INDIK_WIDTH, INDIK_HEIGHT);
 }
 

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <limits>
@@ -26,6 +27,30 @@ namespace {
 // Columns of the view: the row caption, the input name, then the outputs.
 constexpr int FIXED_COLUMNS = 2;
 const QColor EDIT_BACKGROUND(255, 250, 200);
+// True for the cell being edited.
+constexpr int EDIT_CELL_ROLE = Qt::UserRole + 1;
+
+// Draws the cell being edited apart from its selected row: its own
+// background and a frame, so the typed text and its cursor stand out.
+class TEditCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.data(EDIT_CELL_ROLE).toBool()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        o.state &= ~QStyle::State_Selected;
+        p->fillRect(o.rect, EDIT_BACKGROUND);
+        QStyledItemDelegate::paint(p, o, index);
+        p->save();
+        p->setPen(QPen(QColor(40, 40, 40), 2));
+        p->drawRect(QRectF(o.rect).adjusted(1, 1, -1, -1));
+        p->restore();
+    }
+};
 
 // The picture of a routing device (code 1…10): a small lamp in the colour the
 // indication panel draws that device's connections in, so the two windows
@@ -102,9 +127,12 @@ public:
                 return devicePicture(ROUTER_ROW_PICTURE(g, row));
             return {};
         case Qt::BackgroundRole:
-            if (e_.editing() && row == e_.editRow() && column - FIXED_COLUMNS + 1 == e_.editColumn())
-                return EDIT_BACKGROUND;
-            return {};
+        case EDIT_CELL_ROLE: {
+            const bool edited = e_.editing() && row == e_.editRow() && column - FIXED_COLUMNS + 1 == e_.editColumn();
+            if (role == EDIT_CELL_ROLE)
+                return edited;
+            return edited ? QVariant(EDIT_BACKGROUND) : QVariant();
+        }
         default:
             return {};
         }
@@ -156,6 +184,7 @@ Trouter_form::Trouter_form(TExchange& ex, QWidget* parent)
     ListView1 = new QTableView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(model_);
+    ListView1->setItemDelegate(new TEditCellDelegate(ListView1));
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -197,6 +226,10 @@ Trouter_form::Trouter_form(TExchange& ex, QWidget* parent)
         [this](const QPoint& at) { pmGrid->popup(ListView1->viewport()->mapToGlobal(at)); });
 
     gridChanged();
+    // The frame's progress bar goes to its place on the tool bar now, hidden,
+    // rather than lying over the menu until a transfer first shows it.
+    setProgress(0, 1);
+    hideProgress();
     resize(1080, 800);
 }
 
