@@ -235,6 +235,26 @@ std::array<TToneLamp, 3> TX_TONE_LAMPS(const TRawRecord<6>& c)
     }};
 }
 
+namespace {
+template <class R>
+TRawRecord<R::SIZE> rawOf(const R& r)
+{
+    TRawRecord<R::SIZE> raw;
+    r.store(raw.B.data());
+    return raw;
+}
+} // namespace
+
+std::array<TToneLamp, 4> RX_TONE_LAMPS(const TContextPRM& c)
+{
+    return RX_TONE_LAMPS(rawOf(c));
+}
+
+std::array<TToneLamp, 3> TX_TONE_LAMPS(const TContextPRD& c)
+{
+    return TX_TONE_LAMPS(rawOf(c));
+}
+
 // --- Layout ---
 
 namespace {

@@ -5,6 +5,7 @@
 // lamps gathered from the journal, the two tone blocks and their texts, and
 // where every block is drawn. The window paints what these functions return.
 #include "model/records.h"
+#include "model/records_channel.h"
 #include <QRect>
 #include <QString>
 #include <array>
@@ -76,6 +77,9 @@ std::array<TToneLamp, 4> RX_TONE_LAMPS(const TRawRecord<15>& contextPrm);
 // REFRESH_CONTEXT_PRD: frequencies and amplitude from the transmitter's 6-byte
 // context; each text is always shown, the lamp lit when its value is not 0.
 std::array<TToneLamp, 3> TX_TONE_LAMPS(const TRawRecord<6>& contextPrd);
+// The same from the records the device image keeps.
+std::array<TToneLamp, 4> RX_TONE_LAMPS(const TContextPRM& contextPrm);
+std::array<TToneLamp, 3> TX_TONE_LAMPS(const TContextPRD& contextPrd);
 
 // --- Layout ---
 

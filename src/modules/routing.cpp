@@ -395,6 +395,17 @@ TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out)
     return std::nullopt;
 }
 
+TPackResult ROUTER_WRITE_TABLE(const TRouterGrid& g, const uint8_t* stored, int count, QByteArray& out)
+{
+    const TRouterDecode d = DECODE_ROUTER(stored, count);
+    const TRouterTable& t = d.TABLE;
+    if (d.OK && t.SKIPPED.empty() && t.END && t.USED == count && GRID_FROM_TABLE(t) == g) {
+        out = QByteArray(reinterpret_cast<const char*>(stored), count);
+        return std::nullopt;
+    }
+    return CODE_FROM_LIST(g, out);
+}
+
 // --- Texts ---
 
 QString ROUTER_COLUMN_CAPTION(const TRouterGrid& g, int column)

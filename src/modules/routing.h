@@ -189,6 +189,14 @@ TRouterRecord CODE_FROM_GROUP(const TRouterGrid& g, int row, int* next);
 // targets or a number outside 1…32, or the image would pass 1000 bytes.
 TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out);
 
+// The table a write sends for a grid. When the grid is exactly what a stored
+// image of `count` bytes decodes to, every record of it valid and nothing after
+// its end record, the stored bytes themselves are sent: a table read and
+// written back unchanged reaches the terminal byte for byte as it was read,
+// its records not regrouped. Otherwise the grid is encoded (CODE_FROM_LIST,
+// with its refusals).
+TPackResult ROUTER_WRITE_TABLE(const TRouterGrid& g, const uint8_t* stored, int count, QByteArray& out);
+
 // --- Texts ---
 
 // Fixed columns of the grid.

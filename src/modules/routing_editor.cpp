@@ -85,6 +85,18 @@ void TRouterEditor::mouseDown(std::optional<int> row, int x)
     emit editChanged();
 }
 
+void TRouterEditor::select(std::optional<int> row)
+{
+    if (editing_)
+        return;
+    if (row && (*row < 0 || *row >= grid_.rows()))
+        row.reset();
+    if (row == selected_)
+        return;
+    selected_ = row;
+    emit editChanged();
+}
+
 void TRouterEditor::aMode()
 {
     if (editing_ || modeChecked_) {

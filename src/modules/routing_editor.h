@@ -72,6 +72,9 @@ public:
     // progress ends as Escape would; the cell is selected, "Войти в редактор"
     // is unchecked, and a click on an output cell starts editing it.
     void mouseDown(std::optional<int> row, int x);
+    // The row the grid's cursor was moved to by the keyboard (none: no row).
+    // Ignored while a cell is being edited; "Войти в редактор" starts there.
+    void select(std::optional<int> row);
     // aMode: toggles its check mark; checked starts editing at the selected
     // row (0 when none) in the column last clicked (1 when none), unchecked
     // ends the edit as Escape.

@@ -167,6 +167,24 @@ TEST(Indication, ToneTexts)
     EXPECT_EQ(tx[2], (TToneLamp{true, QStringLiteral("Амплитуда = 50 %")}));
 }
 
+TEST(Indication, ToneLampsOfTheStoredRecords)
+{
+    TContextPRM prm;
+    prm.ACURFREQIN1 = 3;
+    prm.ACURRCF2 = 7;
+    prm.ACURRRZF = 0x25;
+    EXPECT_EQ(RX_TONE_LAMPS(prm)[0].TEXT, QStringLiteral("Код F1 = 3   Код РЗ А = 5"));
+    EXPECT_EQ(RX_TONE_LAMPS(prm)[3].TEXT, QStringLiteral("Код КЧ2             = 7"));
+    EXPECT_FALSE(RX_TONE_LAMPS(prm)[1].LIT);
+    TContextPRD prd;
+    prd.FREQ2 = 200;
+    prd.AMPL = 32767;
+    const auto tx = TX_TONE_LAMPS(prd);
+    EXPECT_FALSE(tx[0].LIT);
+    EXPECT_EQ(tx[1].TEXT, QStringLiteral("Частота 2   = 2000 Гц"));
+    EXPECT_EQ(tx[2].TEXT, QStringLiteral("Амплитуда = 100 %"));
+}
+
 TEST(Indication, Layout)
 {
     EXPECT_EQ(LAMP_BLOCK_RECT(0), QRect(6, 10, 190, 70));

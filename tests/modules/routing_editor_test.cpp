@@ -192,6 +192,19 @@ TEST_F(Editor, ClicksSelectCellsAndModeStartsWhereTheUserWas)
     EXPECT_FALSE(empty.modeChecked());
 }
 
+TEST_F(Editor, AKeyboardSelectionIsWhereTheEditorStarts)
+{
+    e.select(12);
+    EXPECT_EQ(e.selectedRow(), 12);
+    e.select(99); // beyond the rows: nothing selected
+    EXPECT_EQ(e.selectedRow(), std::nullopt);
+    e.select(12);
+    e.aMode();
+    EXPECT_EQ(e.editRow(), 12);
+    e.select(3); // ignored while a cell is being edited
+    EXPECT_EQ(e.selectedRow(), 12);
+}
+
 TEST_F(Editor, TheCursorBlinksOnTheEditedCellOnly)
 {
     e.mouseDown(0, xOf(1));

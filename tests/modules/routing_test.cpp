@@ -140,6 +140,41 @@ TEST(Routing, ADisabledRecordIsNotShownAndIsWrittenBack)
     EXPECT_EQ(encode(b.GRID), both);
 }
 
+// A table read and written back unchanged goes back byte for byte, even
+// where the encoder would group its records; any change, or a stored image
+// that was not clean, is encoded.
+TEST(Routing, AnUnchangedTableIsWrittenBackAsItWasRead)
+{
+    // Rows 1 and 2 in records of their own: the encoder would make one record.
+    const QByteArray stored = bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 2, 1, 1, 2, 0, 0});
+    const QByteArray grouped = bytes({1, 0, 1, 0, 1, 1, 2, 1, 1, 0, 0});
+    const TRouterGrid g = decodeExact(stored).GRID;
+    ASSERT_EQ(encode(g), grouped);
+    auto write = [](const TRouterGrid& grid, const QByteArray& image) {
+        std::vector<uint8_t> buf(image.begin(), image.end());
+        QByteArray out;
+        const TPackResult r = ROUTER_WRITE_TABLE(grid, buf.data(), int(buf.size()), out);
+        EXPECT_FALSE(r.has_value());
+        return out;
+    };
+    EXPECT_EQ(write(g, stored), stored);
+
+    TRouterGrid edited = g;
+    edited.setCell(2, 1, {3});
+    EXPECT_EQ(write(edited, stored), bytes({1, 0, 1, 0, 1, 1, 3, 1, 1, 0, 0}));
+
+    // A stored image with a bad record, or bytes after its end, is not sent again.
+    const QByteArray bad = bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0x40, 1, 1, 2, 0, 0});
+    EXPECT_EQ(write(decodeExact(bad).GRID, bad), bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0}));
+    const QByteArray tail = stored + bytes({7});
+    EXPECT_EQ(write(decodeExact(tail).GRID, tail), grouped);
+
+    // Nothing stored: the encoder's refusals stand.
+    QByteArray out;
+    EXPECT_TRUE(ROUTER_WRITE_TABLE(TRouterGrid{}, nullptr, 0, out).has_value());
+    EXPECT_TRUE(out.isEmpty());
+}
+
 // One table of images the terminal (or a broken line) might send. None may
 // crash or read past the count; each is either refused whole or decoded
 // with its bad records skipped and counted.

@@ -8,8 +8,11 @@
 #include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
 #include "modules/windows/channel_windows.h"
+#include "modules/windows/indik_form.h"
 #include "modules/windows/param_form.h"
+#include "modules/windows/router_form.h"
 #include <QAction>
+#include <QTreeWidgetItem>
 
 template <class W>
 W* TProgram::add(TFormId form, std::unique_ptr<W> window)
@@ -46,6 +49,8 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     add(TFormId::tch_in, makeChannelForm(TFormId::tch_in, ex, runMain));
     add(TFormId::tch_out, makeChannelForm(TFormId::tch_out, ex, runMain));
     add(TFormId::kd, makeChannelForm(TFormId::kd, ex, runMain));
+    routerForm_ = add(TFormId::router, std::make_unique<Trouter_form>(ex));
+    indikForm_ = add(TFormId::indik, std::make_unique<Tindik_form>(ex));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
 
     // What the windows ask of the main window and of each other.
@@ -56,6 +61,19 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     QObject::connect(&param, &Tparam_form::versionsChanged, &main, [&main] { main.refreshVersions(); });
     ex.packShownBlocks = [&param] { param.packShown(); };
     ex.listConfiguration = [&sys] { LIST_CONFIGURATION(sys.image, sys.listing); };
+
+    Trouter_form& router = *routerForm_;
+    QObject::connect(&router, &Trouter_form::actionRequested, &main, &Tmain_form::runAction);
+    router.treeEntries = [&main](const QString& entry) -> std::optional<QStringList> {
+        const QTreeWidgetItem* node = main.treeNode(entry);
+        if (!node)
+            return std::nullopt;
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << node->child(i)->text(0);
+        return children;
+    };
+    ex.routingDecodes = [&router](const TRouterImage& table) { return router.DECODES(table); };
 
     Tevent_form& event = *eventForm_;
     event.setPrompter(&prompter);
@@ -71,6 +89,7 @@ TProgram::~TProgram()
     TExchange& ex = sys_.exchange;
     ex.packShownBlocks = nullptr;
     ex.listConfiguration = nullptr;
+    ex.routingDecodes = nullptr;
     // The files branch answers the controller's archive hook; it goes with the main window.
     ex.saveParamArchive = nullptr;
     while (!windows_.empty()) {

@@ -14,10 +14,12 @@ class TFilesBranch;
 class TPrompter;
 class TSystem;
 class Tevent_form;
+class Tindik_form;
 class Tid_form;
 class Tlist_form;
 class Tmain_form;
 class Tparam_form;
+class Trouter_form;
 
 class TProgram {
 public:
@@ -35,6 +37,8 @@ public:
     Tparam_form& paramForm() const { return *paramForm_; }
     Tevent_form& eventForm() const { return *eventForm_; }
     Tlist_form& listForm() const { return *listForm_; }
+    Trouter_form& routerForm() const { return *routerForm_; }
+    Tindik_form& indikForm() const { return *indikForm_; }
     // A module window by its kind; nullptr when the program has none.
     QWidget* window(TFormId form) const;
 
@@ -51,5 +55,7 @@ private:
     Tparam_form* paramForm_ = nullptr;
     Tevent_form* eventForm_ = nullptr;
     Tlist_form* listForm_ = nullptr;
+    Trouter_form* routerForm_ = nullptr;
+    Tindik_form* indikForm_ = nullptr;
     Tid_form* idForm_ = nullptr;
 };
