@@ -28,12 +28,12 @@ TFormId formOf(TBlockId block)
 
 TTransfers::TTransfers(TExchange& ex) : ex_(ex)
 {
-    // A terminal that stops answering ends the БОИ part being read: its
-    // request is gone, and the parts waiting are asked again by whoever
-    // needs them once it answers.
+    // A terminal that stops answering leaves the БОИ part being read without
+    // its answer. The read stays as it is while the failure is handled (the
+    // read-all knows its parts by it), and the next part asked starts afresh.
     QObject::connect(&ex_, &TExchange::linkChanged, &ex_, [this](bool linked) {
         if (!linked)
-            resetBoi();
+            boiStale_ = boiRunning();
     });
 }
 
@@ -370,6 +370,8 @@ bool TTransfers::readBoiPart(int slot, int part)
 
 bool TTransfers::wantBoiPart(int slot, int part, bool forStage)
 {
+    if (boiStale_)
+        resetBoi();
     // Once per slot and part: a part being read or waiting is not asked twice.
     if (boiRead_.active() && boiRead_.slot() == slot && boiRead_.part() == part) {
         boiReadForStage_ = boiReadForStage_ || forStage;
@@ -463,6 +465,7 @@ void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
 
 void TTransfers::resetBoi()
 {
+    boiStale_ = false;
     boiRead_.cancel();
     boiReadForStage_ = false;
     boiWaiting_.clear();

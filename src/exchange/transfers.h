@@ -92,4 +92,5 @@ private:
     bool boiReadForStage_ = false;
     std::deque<TBoiWanted> boiWaiting_;
     int boiCommitted_ = -1;
+    bool boiStale_ = false; // the link went down while parts were being read
 };
