@@ -61,11 +61,13 @@ TBoiIndikPanel::TBoiIndikPanel(int type, QWidget* parent) : QWidget(parent)
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(0);
     const QFont small = smallFont(this);
+    // Each visible row: its caption beside two lines of 16 numbered lamps,
+    // and a gap before the next row.
     for (int r = 0; r < TBoiIndik::VISIBLE_ROWS; ++r) {
         captions_[size_t(r)] = new QLabel(this);
-        grid->addWidget(captions_[size_t(r)], 4 * r + 1, 0, 3, 1, Qt::AlignVCenter);
+        grid->addWidget(captions_[size_t(r)], 5 * r, 0, 4, 1, Qt::AlignVCenter);
         for (int bit = 0; bit < 32; ++bit) {
-            const int line = 4 * r + 2 * (bit / 16);
+            const int line = 5 * r + 2 * (bit / 16);
             auto* n = new QLabel(QString::number(bit + 1), this);
             n->setFont(small);
             n->setAlignment(Qt::AlignHCenter);
@@ -81,7 +83,7 @@ TBoiIndikPanel::TBoiIndikPanel(int type, QWidget* parent) : QWidget(parent)
                     }
                 });
         }
-        grid->setRowMinimumHeight(4 * r + 3, 6);
+        grid->setRowMinimumHeight(5 * r + 4, 10);
     }
     grid->setColumnStretch(17, 1);
     DRAW();

@@ -87,6 +87,7 @@ Tsdh_form::Tsdh_form(TExchange& ex, QWidget* parent)
         grid->addWidget(lblTimeReg_[size_t(port)], row + 3, 0, 1, 4);
         faults->addWidget(g);
     }
+    faults->addWidget(buildTestGroup(central));
     faults->addStretch();
     v->addLayout(faults);
 
@@ -178,7 +179,6 @@ Tsdh_form::Tsdh_form(TExchange& ex, QWidget* parent)
     sg->setColumnStretch(4, 1);
     v->addWidget(slotBox);
 
-    v->addWidget(buildTestGroup(central), 0, Qt::AlignLeft);
     v->addStretch();
     scroll->setWidget(central);
     setCentralWidget(scroll);
