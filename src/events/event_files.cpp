@@ -189,7 +189,7 @@ TEventSaveResult SAVE_EVENTS(TDeviceImage& d, const QList<TEvent>& events, const
         return r;
     }
 
-    const TPackResult pack = PACK_SAVE_FOLDER(r.folder);
+    const TFolderPack pack = PACK_SAVE_FOLDER(r.folder);
     r.archive = pack.archive;
     r.zip = pack.zip;
     if (!pack.ok()) {

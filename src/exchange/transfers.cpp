@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString TXT_BOI_PART_LOST = QStringLiteral("Параметры блока БОИ не прочитаны : id=");
+
 const TPagedBlock& pagedOf(TBlockId block)
 {
     return block == TBlockId::Router ? PAGED_ROUTER : PAGED_TCH_PRD;
@@ -24,7 +26,16 @@ TFormId formOf(TBlockId block)
 
 } // namespace
 
-TTransfers::TTransfers(TExchange& ex) : ex_(ex) { }
+TTransfers::TTransfers(TExchange& ex) : ex_(ex)
+{
+    // A terminal that stops answering leaves the БОИ part being read without
+    // its answer. The read stays as it is while the failure is handled (the
+    // read-all knows its parts by it), and the next part asked starts afresh.
+    QObject::connect(&ex_, &TExchange::linkChanged, &ex_, [this](bool linked) {
+        if (!linked)
+            boiStale_ = boiRunning();
+    });
+}
 
 // ---------------------------------------------------------------- event pump
 
@@ -145,8 +156,7 @@ void TTransfers::ONRDFRAM(bool& Ok)
         if (TMainView* v = ex_.view())
             v->setProgress(int(data.size()), block.MAX_BYTES);
         TReq_mb& req = ex_.pagedReadDescriptor();
-        if (SET_REQ_BY_ID(
-                req, pagedRead_->id, {.PAGE = EEPROM_PAGE(step.NEXT->START), .COUNT = step.NEXT->COUNT}))
+        if (SET_REQ_BY_ID(req, pagedRead_->id, {.PAGE = EEPROM_PAGE(step.NEXT->START), .COUNT = step.NEXT->COUNT}))
             req.WRITE_REQUEST();
         return;
     }
@@ -197,8 +207,8 @@ void TTransfers::finishPagedRead()
         ex_.hideProgress(form);
         if (!ACCEPTS(b, n, n)) {
             // Not a whole block (148 bytes, or 144 from older transmitters): the record stays.
-            ex_.text(form, -1, 0,
-                QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + read.id);
+            ex_.text(
+                form, -1, 0, QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + read.id);
             if (ex_.readAll().owns(read.id))
                 ex_.readAll().abortIfRunning();
             startWaitingRead();
@@ -232,7 +242,7 @@ bool TTransfers::writeRouter(const QByteArray& table)
     if (image.isEmpty()) {
         if (TPrompter* p = ex_.prompter())
             p->error(QStringLiteral("Таблица маршрутизации длиннее ") + QString::number(PAGED_ROUTER.MAX_BYTES) +
-                     QStringLiteral(" байт"));
+                QStringLiteral(" байт"));
         return false;
     }
     if (BLOCK(TBlockId::Router).takeOut && !ex_.dispatch().takeOut())
@@ -316,8 +326,8 @@ void TTransfers::pagedWriteTicket(const TRequest_bus& e)
         d.ROUTER.COUNT = int32_t(table.size());
         emit ex_.recordChanged(TBlockId::Router, -1);
     } else {
-        STORE_RECORD(d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(written.constData()),
-            int(written.size()));
+        STORE_RECORD(
+            d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(written.constData()), int(written.size()));
         emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
         d.FLAG_SAVE_PARAM = true;
     }
@@ -346,62 +356,117 @@ bool TTransfers::readBoi(int slot, bool forStage)
     if (slot < 0 || slot >= N_RACK_SLOTS)
         return false;
     ex_.dispatch().queueRead(QStringLiteral("rdContext_boi"), {.SLOT = slot});
-    if (forStage || boi_.slot < 0) // one chain of parts at a time
-        queueBoiPart(slot, 0);
+    for (int part = 0; part < 3; ++part)
+        wantBoiPart(slot, part, forStage && part == 2);
     return true;
 }
 
-void TTransfers::queueBoiPart(int slot, int part, const TReqArgs& args)
+bool TTransfers::readBoiPart(int slot, int part)
 {
-    if (args.START < 0)
-        boi_ = {slot, part, {}};
-    TReqArgs a = args;
-    a.SLOT = slot;
-    ex_.dispatch().queueRead(QLatin1String(BOI_PARTS[part].RD_ID), a);
+    if (slot < 0 || slot >= N_RACK_SLOTS || part < 0 || part > 2 || !ex_.linked())
+        return false;
+    return wantBoiPart(slot, part, false);
+}
+
+bool TTransfers::wantBoiPart(int slot, int part, bool forStage)
+{
+    if (boiStale_)
+        resetBoi();
+    // Once per slot and part: a part being read or waiting is not asked twice.
+    if (boiRead_.active() && boiRead_.slot() == slot && boiRead_.part() == part) {
+        boiReadForStage_ = boiReadForStage_ || forStage;
+        return true;
+    }
+    for (TBoiWanted& w : boiWaiting_)
+        if (w.slot == slot && w.part == part) {
+            w.forStage = w.forStage || forStage;
+            return true;
+        }
+    boiWaiting_.push_back({slot, part, forStage});
+    startBoiPart();
+    return true;
+}
+
+void TTransfers::startBoiPart()
+{
+    while (!boiRead_.active() && !boiWaiting_.empty()) {
+        if (!ex_.linked()) {
+            // Nothing is asked of a terminal that does not answer; a read-all
+            // waiting for these parts ends by its own failure.
+            resetBoi();
+            return;
+        }
+        const TBoiWanted w = boiWaiting_.front();
+        boiWaiting_.pop_front();
+        const TPage page = boiRead_.start(w.slot, w.part);
+        boiReadForStage_ = w.forStage;
+        TReqArgs args{.SLOT = w.slot};
+        if (w.part < 2) { // the additional byte is asked as the catalogue has it
+            args.START = page.START;
+            args.COUNT = page.COUNT;
+        }
+        if (ex_.dispatch().queueRead(QLatin1String(BOI_PARTS[w.part].RD_ID), args))
+            return;
+        // Not queued (a full queue): the part ends here, the records as they were.
+        boiRead_.cancel();
+        ex_.text(TFormId::boi, w.slot, 0, TXT_BOI_PART_LOST + QLatin1String(BOI_PARTS[w.part].RD_ID));
+        endBoiPart(w.forStage);
+    }
+}
+
+void TTransfers::endBoiPart(bool forStage)
+{
+    boiReadForStage_ = false;
+    startBoiPart();
+    // The read-all's stage of the block moves on when its last part has ended.
+    if (forStage)
+        ex_.readAll().answer(QLatin1String(BOI_PARTS[2].RD_ID));
 }
 
 void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
 {
-    int part = -1;
-    for (int i = 0; i < 3; ++i)
-        if (e.ID == QLatin1String(BOI_PARTS[i].RD_ID))
-            part = i;
     const int slot = SLOT_OF_STATION(TSlotRule::Rack, e.ADRESS);
-    if (part < 0 || part != boi_.part || slot != boi_.slot)
-        return; // not the part being read
-    const int length = BOI_PARTS[part].LENGTH;
-    const int take = std::clamp(n, 0, length - int(boi_.data.size()));
-    boi_.data.append(reinterpret_cast<const char*>(data), take);
+    const int part = boiRead_.part();
+    const TBoiPartRead::TStep step = boiRead_.answer(slot, e.ID, e.BEG_ADRESS, data, n);
+    if (step.kind == TBoiPartRead::TStep::ignored)
+        return; // not the part being read, or not the page it asked
     ex_.led(TLinkLed::led_link, GREEN_LED);
     ex_.led(TLinkLed::led_read, GREEN_LED);
-
-    // A short part is completed by a further read; an empty answer ends it as it is.
-    if (take > 0) {
-        if (const auto more = BOI_CONTINUATION(part, e.BEG_ADRESS, int(boi_.data.size()))) {
-            queueBoiPart(slot, part, {.START = more->START, .COUNT = more->COUNT});
-            return;
+    switch (step.kind) {
+    case TBoiPartRead::TStep::next:
+        // A short answer: the rest of the part from the next page.
+        if (!ex_.dispatch().queueRead(e.ID, {.SLOT = slot, .START = step.page.START, .COUNT = step.page.COUNT})) {
+            boiRead_.cancel();
+            ex_.text(TFormId::boi, slot, 0, TXT_BOI_PART_LOST + e.ID);
+            endBoiPart(boiReadForStage_);
         }
-    }
-    if (boi_.data.size() == length) {
+        return;
+    case TBoiPartRead::TStep::complete: {
         // The part is whole: only now does it replace the record's bytes.
         TDeviceImage& d = ex_.image();
-        const auto* page = reinterpret_cast<const uint8_t*>(boi_.data.constData());
-        if (part == 0)
-            d.PARAM_BOI1[size_t(slot)].loadPage(page);
-        else if (part == 1)
-            d.PARAM_BOI2[size_t(slot)].loadPage(page);
-        else
-            d.ADDITIONALPARAM_BOI[size_t(slot)].MODE = page[0];
+        const size_t s = size_t(slot);
+        applyBoiPart(part, step.bytes, d.PARAM_BOI1[s], d.PARAM_BOI2[s], d.ADDITIONALPARAM_BOI[s]);
+        boiCommitted_ = part;
         emit ex_.recordChanged(TBlockId::ParamBoi, slot);
-        ex_.text(TFormId::boi, slot, 1, QStringLiteral("Прочитаны данные ") + e.ID + QStringLiteral(" блока БОИ"));
-    } else {
-        ex_.text(TFormId::boi, slot, 0,
-            QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + e.ID);
+        boiCommitted_ = -1;
+        ex_.text(TFormId::boi, slot, 1, boiReadText(e.ID));
+        ex_.hideProgress(TFormId::boi, slot);
+        break;
     }
-    if (part < 2) {
-        queueBoiPart(slot, part + 1);
-        return;
+    case TBoiPartRead::TStep::failed:
+        ex_.text(TFormId::boi, slot, 0, step.text);
+        ex_.hideProgress(TFormId::boi, slot);
+        break;
+    case TBoiPartRead::TStep::ignored:
+        break;
     }
-    boi_ = {};
-    ex_.readAll().answer(e.ID);
+    endBoiPart(boiReadForStage_);
+}
+
+void TTransfers::resetBoi()
+{
+    boiStale_ = false;
+    boiRead_.cancel();
+    boiReadForStage_ = false;
+    boiWaiting_.clear();
 }

@@ -6,9 +6,11 @@
 // interface block. Part of the exchange controller (exchange.h).
 #include "exchange/blocks.h"
 #include "exchange/catalogue.h"
+#include "modules/boi_block.h"
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
 #include <optional>
 
 class TExchange;
@@ -39,12 +41,23 @@ public:
     bool pagedWriteRunning() const { return pagedWrite_.has_value(); }
 
     // --- The optical block's settings parts ---
-    // Reads the context and the three parts of the БОИ block in a slot; the
-    // parts one after another, each gathered until whole.
+    // Reads the context and the three parts of the БОИ block in a slot, the
+    // parts one after another. forStage: the read-all's stage waits for it
+    // and moves on when the last part has ended (whole or not).
     bool readBoi(int slot, bool forStage = false);
+    // Reads one part (0 port 1, 1 port 2, 2 the additional byte) of the block
+    // in a slot. One part is read at a time; a part asked meanwhile waits for
+    // it (once per slot and part). False for a slot or part out of range.
+    bool readBoiPart(int slot, int part);
+    // An answer to "rdParam_boi_…": gathered until the part is whole, then
+    // the part replaces its bytes of the slot's records; a part that does not
+    // come whole leaves the records as they were and panel 0 says so.
     void boiAnswer(const TRequest_bus& e, const uint8_t* data, int n);
-    bool boiRunning() const { return boi_.slot >= 0; }
-    void resetBoi() { boi_ = {}; }
+    bool boiRunning() const { return boiRead_.active() || !boiWaiting_.empty(); }
+    void resetBoi();
+    // While recordChanged(ParamBoi, slot) is announced for a part just read:
+    // that part (0…2); -1 at any other time (a load replaces all three).
+    int boiCommittedPart() const { return boiCommitted_; }
 
 private:
     struct TPagedRead {
@@ -57,21 +70,27 @@ private:
         QByteArray image; // every byte to send, page after page
         int page = 0;     // page being sent
     };
-    struct TBoiRead {
-        int slot = -1;
-        int part = 0;
-        QByteArray data;
+    struct TBoiWanted {
+        int slot;
+        int part;
+        bool forStage; // the read-all's stage waits for this part
     };
 
     void finishPagedRead();
     void failPagedRead();
     void startWaitingRead();
     bool startPagedWrite(const QString& id, QByteArray image);
-    void queueBoiPart(int slot, int part, const TReqArgs& args = {});
+    bool wantBoiPart(int slot, int part, bool forStage);
+    void startBoiPart();
+    void endBoiPart(bool forStage);
 
     TExchange& ex_;
     std::optional<TPagedRead> pagedRead_;
     std::optional<TBlockId> waitingRead_;
     std::optional<TPagedWrite> pagedWrite_;
-    TBoiRead boi_;
+    TBoiPartRead boiRead_;
+    bool boiReadForStage_ = false;
+    std::deque<TBoiWanted> boiWaiting_;
+    int boiCommitted_ = -1;
+    bool boiStale_ = false; // the link went down while parts were being read
 };

@@ -317,9 +317,9 @@ bool OPEN_SAVE_FOLDER(TDeviceImage& d, const QString& home, TPathPartFilter safe
     return true;
 }
 
-TPackResult PACK_SAVE_FOLDER(const QString& folder)
+TFolderPack PACK_SAVE_FOLDER(const QString& folder)
 {
-    TPackResult r;
+    TFolderPack r;
     r.archive = ARCHIVE_NAME(folder);
     r.zip = ZIPFOLDERONLY(r.archive, folder);
     if (r.zip.ok())
@@ -385,7 +385,7 @@ TSaveResult SAVE_PARAM_ARCHIVE(
         return r;
     }
     d.FLAG_SAVE_PARAM = false;
-    const TPackResult pack = PACK_SAVE_FOLDER(r.folder);
+    const TFolderPack pack = PACK_SAVE_FOLDER(r.folder);
     r.archive = pack.archive;
     r.zip = pack.zip;
     if (!pack.ok()) {

@@ -121,7 +121,7 @@ QString PUI_VERSION_TEXT(const TDeviceImage& d, const QLocale& locale);
 // name. False when no folder can be created.
 bool OPEN_SAVE_FOLDER(TDeviceImage& d, const QString& home, TPathPartFilter safePart);
 
-struct TPackResult {
+struct TFolderPack {
     QString archive;      // the archive's path
     TZipResult zip;       // why packing failed
     bool removed = false; // the folder was removed after packing
@@ -129,7 +129,7 @@ struct TPackResult {
 };
 // Packs a save folder into its archive (ARCHIVE_NAME) and removes the folder
 // when packing succeeded; a folder that could not be packed is kept.
-TPackResult PACK_SAVE_FOLDER(const QString& folder);
+TFolderPack PACK_SAVE_FOLDER(const QString& folder);
 
 // --- Saving a configuration --------------------------------------------------
 

@@ -97,6 +97,9 @@ TBoiActions boiActions(bool linked, int tab, uint8_t unitSuper);
 // one asked are not this read's and change nothing. An empty answer or one
 // longer than asked ends the read: the record keeps what it held and the
 // window says so.
+//
+// Defined here in full: the exchange controller gathers the parts of its
+// read-all with it, and its library lies below this one.
 class TBoiPartRead {
 public:
     struct TStep {
@@ -108,15 +111,63 @@ public:
 
     // Starts reading part 0…2 of the block in `slot`; the first request.
     // Any read in progress is dropped.
-    TPage start(int slot, int part);
+    TPage start(int slot, int part)
+    {
+        cancel();
+        if (part < 0 || part > 2)
+            return {};
+        slot_ = slot;
+        part_ = part;
+        asked_ = TPage{BOI_PARTS[part].RD_START, BOI_PARTS[part].LENGTH};
+        return asked_;
+    }
     bool active() const { return part_ >= 0; }
     int slot() const { return slot_; }
     int part() const { return part_; }
-    TStep answer(int slot, const QString& id, uint16_t servedStart, const uint8_t* data, int n);
-    void cancel();
+    TStep answer(int slot, const QString& id, uint16_t servedStart, const uint8_t* data, int n)
+    {
+        if (!active() || slot != slot_ || id != QLatin1String(BOI_PARTS[part_].RD_ID) || servedStart != asked_.START)
+            return {};
+        if (n <= 0 || n > asked_.COUNT || !data)
+            return fail(id);
+        buf_.append(reinterpret_cast<const char*>(data), n);
+        const int length = BOI_PARTS[part_].LENGTH;
+        if (buf_.size() < length) {
+            const std::optional<TPage> more = BOI_CONTINUATION(part_, servedStart, int(buf_.size()));
+            if (!more)
+                return fail(id);
+            asked_ = *more;
+            TStep s;
+            s.kind = TStep::next;
+            s.page = *more;
+            return s;
+        }
+        TStep s;
+        s.kind = TStep::complete;
+        s.bytes = buf_;
+        cancel();
+        return s;
+    }
+    void cancel()
+    {
+        slot_ = -1;
+        part_ = -1;
+        asked_ = {};
+        buf_.clear();
+    }
 
 private:
-    TStep fail(const QString& id);
+    TStep fail(const QString& id)
+    {
+        TStep s;
+        s.kind = TStep::failed;
+        s.text = QStringLiteral("Неполный ответ ") + id +
+            QStringLiteral(" блока БОИ: прочитано %1 из %2 байт, параметры не изменены")
+                .arg(buf_.size())
+                .arg(BOI_PARTS[part_].LENGTH);
+        cancel();
+        return s;
+    }
 
     int slot_ = -1;
     int part_ = -1;
@@ -126,7 +177,15 @@ private:
 
 // Takes a whole part into the records: a port's page over its record (the
 // rest of the record kept), the additional byte into MODE.
-void applyBoiPart(int part, const QByteArray& bytes, TParam_boi& port1, TParam_boi& port2, TAdditionalParam_boi& dop);
+inline void applyBoiPart(
+    int part, const QByteArray& bytes, TParam_boi& port1, TParam_boi& port2, TAdditionalParam_boi& dop)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if ((part == 0 || part == 1) && size_t(bytes.size()) == TParam_boi::PAGE_SIZE)
+        (part == 0 ? port1 : port2).loadPage(b);
+    else if (part == 2 && bytes.size() == 1)
+        dop.MODE = b[0];
+}
 
 // The write image of a port part: the record's first 128 bytes with the
 // page checksum — the sum of bytes 0…125 — at 126 and 127 (low byte first),

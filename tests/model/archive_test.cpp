@@ -589,7 +589,7 @@ TEST_F(ArchiveTest, SaveEverythingKeepsOneFolderWithoutPrefixForTheJournal)
     d.FLAG_SAVE_EVENT = false;
     ASSERT_TRUE(OPEN_SAVE_FOLDER(d, home, &testSafePart));
     EXPECT_EQ(d.SDIRNAME, saved.folder);
-    const TPackResult pack = PACK_SAVE_FOLDER(d.SDIRNAME);
+    const TFolderPack pack = PACK_SAVE_FOLDER(d.SDIRNAME);
     ASSERT_TRUE(pack.ok());
     EXPECT_TRUE(pack.removed);
     EXPECT_EQ(tree(files), QStringList({STAMP + ".zip"}));
@@ -634,7 +634,7 @@ TEST_F(ArchiveTest, PackingFailureKeepsTheFolder)
 {
     writeFile(files + "x/Param.br", "p");
     writeFile(files + "x.zip", "an archive from before");
-    const TPackResult pack = PACK_SAVE_FOLDER(files + "x/");
+    const TFolderPack pack = PACK_SAVE_FOLDER(files + "x/");
     EXPECT_FALSE(pack.ok());
     EXPECT_FALSE(pack.removed);
     EXPECT_EQ(pack.archive, files + "x.zip");

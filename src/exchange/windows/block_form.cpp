@@ -43,6 +43,9 @@ TBlockForm::TBlockForm(TExchange& ex, TFormId form, const QString& caption, cons
     progress_ = new QProgressBar(this);
     progress_->setFixedWidth(200);
     progress_->setTextVisible(false);
+    // It goes onto the tool bar with the first transfer; until then it must
+    // not sit over the menu bar as a loose child of the window.
+    progress_->hide();
 
     link_->onText = [this](int panel, const QString& text) { setStatusText(panel, text); };
     link_->onProgress = [this](int pos, int max) {

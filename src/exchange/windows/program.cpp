@@ -7,10 +7,17 @@
 #include "ident/windows/about_form.h"
 #include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
+#include "modules/windows/boi_form.h"
 #include "modules/windows/channel_windows.h"
+#include "modules/windows/in_form.h"
 #include "modules/windows/indik_form.h"
+#include "modules/windows/mmo_form.h"
+#include "modules/windows/out_form.h"
 #include "modules/windows/param_form.h"
 #include "modules/windows/router_form.h"
+#include "modules/windows/sdh_form.h"
+#include "modules/windows/sign_form.h"
+#include "modules/windows/ta_ats_form.h"
 #include <QAction>
 #include <QTreeWidgetItem>
 
@@ -52,6 +59,16 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     routerForm_ = add(TFormId::router, std::make_unique<Trouter_form>(ex));
     indikForm_ = add(TFormId::indik, std::make_unique<Tindik_form>(ex));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
+    add(TFormId::in, std::make_unique<Tin_form>(ex));
+    add(TFormId::out, std::make_unique<Tout_form>(ex));
+    add(TFormId::sign, std::make_unique<Tsign_form>(ex));
+    add(TFormId::sdh, std::make_unique<Tsdh_form>(ex));
+    add(TFormId::ta_ats, std::make_unique<Tta_ats_form>(ex));
+    add(TFormId::mmo, std::make_unique<Tmmo_form>(ex));
+    add(TFormId::boi, std::make_unique<Tboi_form>(ex));
+    // Last of all: the sixteen-channel discrete blocks.
+    add(TFormId::in16, std::make_unique<Tin16_form>(ex));
+    add(TFormId::out16, std::make_unique<Tout16_form>(ex));
 
     // What the windows ask of the main window and of each other.
     main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
