@@ -1,4 +1,8 @@
 #include "exchange/windows/program.h"
+#include "auxiliary/windows/bmk_context_form.h"
+#include "auxiliary/windows/bmk_param_form.h"
+#include "auxiliary/windows/bmk_prd_form.h"
+#include "auxiliary/windows/bmk_prm_form.h"
 #include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
@@ -6,7 +10,11 @@
 #include "ident/windows/about_form.h"
 #include "ident/windows/id_form.h"
 #include "model/windows/list_form.h"
+#include "modules/windows/nch_form.h"
 #include "modules/windows/param_form.h"
+#include "modules/windows/um_form.h"
+#include "modules/windows/vch1_form.h"
+#include "modules/windows/vch2_form.h"
 #include <QAction>
 
 template <class W>
@@ -34,8 +42,17 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
+    add(TFormId::nch, std::make_unique<Tnch_form>(ex));
+    add(TFormId::um, std::make_unique<Tum_form>(ex));
+    add(TFormId::vch2, std::make_unique<Tvch2_form>(ex, sys.filesDir()));
+    auto* bmk = add(TFormId::bmk_context, std::make_unique<Tbmk_context_form>(ex, sys.filesDir()));
+    add(TFormId::bmk_param, std::make_unique<Tbmk_param_form>(ex));
+    add(TFormId::bmk_prd, std::make_unique<Tbmk_prd_form>(ex));
+    add(TFormId::bmk_prm, std::make_unique<Tbmk_prm_form>(ex));
+    add(TFormId::vch1, std::make_unique<Tvch1_form>(ex));
 
     // What the windows ask of the main window and of each other.
+    bmk->openWindow = [&main](TFormId f, const QString& caption, int slot) { main.openWindow(f, caption, slot); };
     main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
     Tparam_form& param = *paramForm_;
     QObject::connect(&param, &Tparam_form::actionRequested, &main, &Tmain_form::runAction);
