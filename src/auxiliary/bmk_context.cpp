@@ -52,6 +52,29 @@ bool BMK_CONDITION_REREAD(uint8_t condition, uint8_t& lastSeen, bool linked, boo
     return linked && !saving;
 }
 
+// --- Taking the module into and out of work ------------------------------------
+
+bool BMK_VVOD_ENABLED(const TContext& bmk, bool linked)
+{
+    return linked && bmk.MODE.SUPER != MODE_VVEDEN;
+}
+
+bool BMK_VIVOD_ENABLED(const TContext& bmk, bool linked)
+{
+    return linked && bmk.MODE.SUPER != MODE_VIVEDEN;
+}
+
+TTakeOut BMK_TAKE_OUT(TAccess& access, const TContext& bmk, const TInfo& info, QString& SUSERNAME, const TAccessUi& ui,
+    const std::function<void()>& queueSetIdle)
+{
+    return takeOutOfWork(access, bmk.MODE.SUPER, passwordInitialText(info.USER.text()), SUSERNAME, ui, queueSetIdle);
+}
+
+bool BMK_TAKEN_OUT(const TContext& bmk)
+{
+    return bmk.MODE.SUPER == MODE_VIVEDEN;
+}
+
 // --- Slots -------------------------------------------------------------------
 
 TBmkSlotState BMK_SLOT_STATE(uint8_t fitted, uint8_t configured)
@@ -179,6 +202,19 @@ TBmkBlock BMK_SLOT_BUTTON_OPENS(int slot, const TBmkSlotView& view)
     default:
         return TBmkBlock::none;
     }
+}
+
+int BMK_SLOT_OF_BLOCK(const TFormulars& fitted, const TParam_bmk& configured, TBmkBlock b)
+{
+    if (b == TBmkBlock::none)
+        return -1;
+    for (int s = 0; s < int(N_SLOTS_BMK); ++s) {
+        const uint8_t r = fitted[size_t(s)].TIP;
+        const uint8_t kind = r != 0 ? r : configured.SETFORMULAR[size_t(s)].TIP;
+        if (BMK_BLOCK_OF_SLOT(s, kind) == b)
+            return s;
+    }
+    return -1;
 }
 
 std::optional<TFormId> BMK_BLOCK_FORM(TBmkBlock b)

@@ -10,11 +10,14 @@
 // both named "УМ-03", so a name cannot tell two amplifiers apart.
 #include "exchange/forms.h"
 #include "exchange/slots.h"
+#include "ident/access.h"
 #include "model/format.h"
+#include "model/info.h"
 #include "model/records_bmk.h"
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +52,30 @@ TBmkContextView BMK_CONTEXT_VIEW(const TContext& c, const QLocale& loc = formatL
 // condition: true when `condition` differs from the one last seen (which is
 // then updated), the link is up and no save run owns the exchange.
 bool BMK_CONDITION_REREAD(uint8_t condition, uint8_t& lastSeen, bool linked, bool saving);
+
+// --- Taking the module into and out of work ------------------------------------
+
+// "wrSetWorkBmk" and "wrSetIdleBmk": FE 0D and the service mask.
+inline const QByteArray BMK_WORK_PAYLOAD = QByteArray::fromHex("fe0d1f");
+inline const QByteArray BMK_IDLE_PAYLOAD = QByteArray::fromHex("fe0d01");
+inline const QString BMK_VVOD_CAPTION = QStringLiteral("Ввести БМК");
+inline const QString BMK_VIVOD_CAPTION = QStringLiteral("Вывести БМК");
+// "Ввести БМК" is offered while the module is not in work, "Вывести БМК"
+// while it is not out of work (both only while the terminal answers).
+bool BMK_VVOD_ENABLED(const TContext& bmk, bool linked);
+bool BMK_VIVOD_ENABLED(const TContext& bmk, bool linked);
+// "Вывести БМК": the take-out dialog over the module's own mode, with the
+// access lock the terminal's take-out uses. Nothing when the module is out of
+// work already; at once when the code was given before in this run;
+// otherwise the question, then the password dialog proposing the passport's
+// user name ("Неавторизованный пользователь" when it has none), then
+// queueSetIdle or the wrong-code message. Only the module is taken out: the
+// control unit stays in whatever mode it is.
+TTakeOut BMK_TAKE_OUT(TAccess& access, const TContext& bmk, const TInfo& info, QString& SUSERNAME, const TAccessUi& ui,
+    const std::function<void()>& queueSetIdle);
+// The writes of the module's settings blocks and its blocks' settings are
+// offered only while the module is out of work (MODE.SUPER = 2).
+bool BMK_TAKEN_OUT(const TContext& bmk);
 
 // --- Slots -------------------------------------------------------------------
 
@@ -108,6 +135,10 @@ TBmkBlock BMK_READ_BLOCK(const TParam_bmk& configured, int slot);
 // A click on slot button `slot`: the amplifier opens from slots 0, 3 and 4,
 // "ВЧ2" from slot 1, "ВЧ1" from slot 2, nothing from an empty button.
 TBmkBlock BMK_SLOT_BUTTON_OPENS(int slot, const TBmkSlotView& view);
+// The slot a view action without a slot ("Блок УМ", "Блок ВЧ1", "Блок ВЧ2")
+// opens its window on: the first slot whose fitted block — or, where nothing
+// is fitted, whose configured block — is of that kind; -1 when there is none.
+int BMK_SLOT_OF_BLOCK(const TFormulars& fitted, const TParam_bmk& configured, TBmkBlock b);
 // The form of a block window.
 std::optional<TFormId> BMK_BLOCK_FORM(TBmkBlock b);
 // A block window may write to `slot` only while that slot still holds its kind.

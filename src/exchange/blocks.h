@@ -95,11 +95,13 @@ enum class TSlotRule : uint8_t {
     Bmk,  // one copy per auxiliary module slot 0…4
 };
 
-// When the block may be written (the control unit's mode byte SUPER).
+// When the block may be written (the control unit's mode byte SUPER, or the
+// auxiliary module's own).
 enum class TWriteGate : uint8_t {
-    Linked,    // whenever the terminal answers
-    NotInWork, // SUPER ≠ 1 (the take-out dialog runs while in work)
-    TakenOut,  // SUPER = 2
+    Linked,      // whenever the terminal answers
+    NotInWork,   // SUPER ≠ 1 (the take-out dialog runs while in work)
+    TakenOut,    // SUPER = 2
+    BmkTakenOut, // the auxiliary module's SUPER = 2 (it is taken out on its own)
 };
 
 // A window that shows the record too, with the text for its panel 1.

@@ -40,6 +40,12 @@ int slotOf(const QString& id, uint8_t station)
     return -1;
 }
 
+// The auxiliary module (station 3) and the blocks in its slots.
+bool fromAuxiliaryModule(uint8_t station)
+{
+    return station == STATION_BMK || SLOT_OF_STATION(TSlotRule::Bmk, station) >= 0;
+}
+
 TAccessUi accessUi(TPrompter* prompter)
 {
     TAccessUi ui;
@@ -115,6 +121,9 @@ bool TDispatch::slotHolds(const TBlockDef& b, int slot) const
     case TSlotRule::Bmk: {
         if (slot < 0 || size_t(slot) >= N_SLOTS_BMK)
             return false;
+        // "ВЧ2" answers at its fixed station, which is the one of slot 1.
+        if (b.form == TFormId::vch2 && slot != SLOT_OF_STATION(TSlotRule::Bmk, STATION_VCH2))
+            return false;
         const auto reported = BMK_FORM(d.FORMULARS_BMK[size_t(slot)].TIP);
         const auto configured = BMK_FORM(d.GETPARAMFORMULAR_BMK(slot).TIP);
         return reported == b.form || configured == b.form;
@@ -154,6 +163,8 @@ bool TDispatch::canWrite(TBlockId block) const
         return super != MODE_VVEDEN;
     case TWriteGate::TakenOut:
         return super == MODE_VIVEDEN;
+    case TWriteGate::BmkTakenOut:
+        return ex_.image().CONTEXT_BMK.MODE.SUPER == MODE_VIVEDEN;
     }
     return false;
 }
@@ -203,6 +214,10 @@ void TDispatch::ONRDJKI(bool& Ok)
         ex_.transfers().boiAnswer(e, data.data(), n);
         return;
     }
+    // The auxiliary module and its blocks answer on the same line as the
+    // control unit: their answers show the terminal answering too.
+    if (fromAuxiliaryModule(e.ADRESS))
+        ex_.setLinked(true);
     const TBlockDef* b = BLOCK_BY_READ(e.ID);
     if (!b) {
         // A request that fills no record: its owner takes the answer.
@@ -222,6 +237,10 @@ void TDispatch::ONRDJKI(bool& Ok)
     const bool leftOut = size_t(e.COUNT_BYTE) < RECORD_SIZE(b->id);
     if (b->id != TBlockId::Jki && !STORE_RECORD(d, b->id, slot, data.data(), n, leftOut))
         return;
+    // An amplifier that answers its settings with a single byte names its
+    // type only in its context.
+    if (b->id == TBlockId::ParamUm && n == 1 && slot >= 0 && size_t(slot) < N_SLOTS_BMK)
+        d.PARAM_UM[size_t(slot)].DEVTYPEUM = d.CONTEXT_UM[size_t(slot)].TIP;
 
     switch (b->id) {
     case TBlockId::Context:

@@ -216,4 +216,107 @@ TEST(BmkContext, ReceiverTwoCoefficient)
     EXPECT_EQ(k, 1.0);
 }
 
+TEST(BmkContext, TakingTheModuleOutFollowsItsOwnMode)
+{
+    // Each case: the module's mode, the answers the operator gives, the outcome.
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        bool passedBefore;
+        bool yes;
+        std::optional<QString> code;
+        TTakeOut outcome;
+        bool asked, passwordAsked;
+    };
+    const Case cases[] = {
+        {"already out", MODE_VIVEDEN, false, true, QStringLiteral("6285"), TTakeOut::ALREADY_OUT, false, false},
+        {"code given before", MODE_VVEDEN, true, false, std::nullopt, TTakeOut::QUEUED, false, false},
+        {"no", MODE_VVEDEN, false, false, QStringLiteral("6285"), TTakeOut::DECLINED, true, false},
+        {"wrong code", MODE_VVEDEN, false, true, QStringLiteral("1111"), TTakeOut::WRONG_CODE, true, true},
+        {"closed without the button", MODE_GOTOV, false, true, std::nullopt, TTakeOut::WRONG_CODE, true, true},
+        {"right code", MODE_TEST, false, true, QStringLiteral("6285"), TTakeOut::QUEUED, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir dir;
+        TAccess access(dir.filePath(QStringLiteral("config.ini")));
+        if (k.passedBefore)
+            access.setPassed();
+        TContext bmk;
+        bmk.MODE.SUPER = k.mode;
+        TInfo info;
+        QString user;
+        QStringList questions, messages;
+        QString proposed;
+        TAccessUi ui;
+        ui.askYesNo = [&](const QString& q) {
+            questions << q;
+            return k.yes;
+        };
+        ui.askPassword = [&](const QString& name) {
+            proposed = name;
+            return TPasswordAnswer{QStringLiteral("Иванов"), k.code};
+        };
+        ui.showMessage = [&](const QString& m) { messages << m; };
+        int queued = 0;
+        EXPECT_EQ(BMK_TAKE_OUT(access, bmk, info, user, ui, [&] { ++queued; }), k.outcome);
+        EXPECT_EQ(queued, k.outcome == TTakeOut::QUEUED ? 1 : 0);
+        EXPECT_EQ(questions, k.asked ? QStringList{TXT_TAKE_OUT_QUESTION} : QStringList{});
+        EXPECT_EQ(!proposed.isEmpty(), k.passwordAsked);
+        if (k.passwordAsked) {
+            EXPECT_EQ(proposed, TXT_UNAUTHORIZED_USER); // the passport names no user
+            EXPECT_EQ(user, QStringLiteral("Иванов"));
+        }
+        EXPECT_EQ(messages, k.outcome == TTakeOut::WRONG_CODE ? QStringList{TXT_WRONG_PASSWORD} : QStringList{});
+    }
+    // The passport's user is proposed when it names one.
+    QTemporaryDir dir;
+    TAccess access(dir.filePath(QStringLiteral("config.ini")));
+    TContext bmk;
+    bmk.MODE.SUPER = MODE_VVEDEN;
+    TInfo info;
+    info.USER.setText(QStringLiteral("Петров"));
+    QString user, proposed;
+    TAccessUi ui{[](const QString&) { return true; },
+        [&](const QString& name) {
+            proposed = name;
+            return TPasswordAnswer{name, std::nullopt};
+        },
+        [](const QString&) {}};
+    BMK_TAKE_OUT(access, bmk, info, user, ui, [] {});
+    EXPECT_EQ(proposed, QStringLiteral("Петров"));
+}
+
+TEST(BmkContext, WorkAndIdleOfferedByTheModulesMode)
+{
+    TContext bmk;
+    for (uint8_t mode : {MODE_STOP, MODE_VVEDEN, MODE_VIVEDEN, MODE_GOTOV, MODE_TEST}) {
+        bmk.MODE.SUPER = mode;
+        EXPECT_EQ(BMK_VVOD_ENABLED(bmk, true), mode != MODE_VVEDEN);
+        EXPECT_EQ(BMK_VIVOD_ENABLED(bmk, true), mode != MODE_VIVEDEN);
+        EXPECT_FALSE(BMK_VVOD_ENABLED(bmk, false));
+        EXPECT_FALSE(BMK_VIVOD_ENABLED(bmk, false));
+        EXPECT_EQ(BMK_TAKEN_OUT(bmk), mode == MODE_VIVEDEN);
+    }
+    EXPECT_EQ(BMK_WORK_PAYLOAD, QByteArray::fromHex("fe0d1f"));
+    EXPECT_EQ(BMK_IDLE_PAYLOAD, QByteArray::fromHex("fe0d01"));
+}
+
+TEST(BmkContext, ViewActionsOpenTheFirstSlotOfTheirKind)
+{
+    TFormulars fitted{};
+    TParam_bmk configured;
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::um), -1);
+    configured.SETFORMULAR[3].TIP = I_LUM_V3_PRIMARY; // configured only
+    configured.SETFORMULAR[2].TIP = I_VCH1;
+    fitted[2].TIP = I_VCH2; // "ВЧ2" outside slot 1 opens nothing
+    fitted[4].TIP = I_LUM_V3_SECONDARY;
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::um), 3);
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::vch2), -1);
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::vch1), -1); // the fitted block decides
+    fitted[1].TIP = I_VCH2;
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::vch2), 1);
+    EXPECT_EQ(BMK_SLOT_OF_BLOCK(fitted, configured, TBmkBlock::none), -1);
+}
+
 } // namespace

@@ -1,5 +1,9 @@
 #include "exchange/windows/program.h"
 #include "auxiliary/configuration_listing.h"
+#include "auxiliary/windows/bmk_context_form.h"
+#include "auxiliary/windows/bmk_param_form.h"
+#include "auxiliary/windows/bmk_prd_form.h"
+#include "auxiliary/windows/bmk_prm_form.h"
 #include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
@@ -12,12 +16,16 @@
 #include "modules/windows/in_form.h"
 #include "modules/windows/indik_form.h"
 #include "modules/windows/mmo_form.h"
+#include "modules/windows/nch_form.h"
 #include "modules/windows/out_form.h"
 #include "modules/windows/param_form.h"
 #include "modules/windows/router_form.h"
 #include "modules/windows/sdh_form.h"
 #include "modules/windows/sign_form.h"
 #include "modules/windows/ta_ats_form.h"
+#include "modules/windows/um_form.h"
+#include "modules/windows/vch1_form.h"
+#include "modules/windows/vch2_form.h"
 #include <QAction>
 #include <QTreeWidgetItem>
 
@@ -66,11 +74,20 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     add(TFormId::ta_ats, std::make_unique<Tta_ats_form>(ex));
     add(TFormId::mmo, std::make_unique<Tmmo_form>(ex));
     add(TFormId::boi, std::make_unique<Tboi_form>(ex));
+    add(TFormId::nch, std::make_unique<Tnch_form>(ex));
+    add(TFormId::um, std::make_unique<Tum_form>(ex));
+    add(TFormId::vch2, std::make_unique<Tvch2_form>(ex, sys.filesDir()));
+    auto* bmk = add(TFormId::bmk_context, std::make_unique<Tbmk_context_form>(ex, sys.filesDir()));
+    add(TFormId::bmk_param, std::make_unique<Tbmk_param_form>(ex));
+    add(TFormId::bmk_prd, std::make_unique<Tbmk_prd_form>(ex));
+    add(TFormId::bmk_prm, std::make_unique<Tbmk_prm_form>(ex));
+    add(TFormId::vch1, std::make_unique<Tvch1_form>(ex));
     // Last of all: the sixteen-channel discrete blocks.
     add(TFormId::in16, std::make_unique<Tin16_form>(ex));
     add(TFormId::out16, std::make_unique<Tout16_form>(ex));
 
     // What the windows ask of the main window and of each other.
+    bmk->openWindow = [&main](TFormId f, const QString& caption, int slot) { main.openWindow(f, caption, slot); };
     main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
     Tparam_form& param = *paramForm_;
     QObject::connect(&param, &Tparam_form::actionRequested, &main, &Tmain_form::runAction);
