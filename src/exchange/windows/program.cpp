@@ -1,4 +1,6 @@
 #include "exchange/windows/program.h"
+#include "analysis/windows/pa_prd_form.h"
+#include "analysis/windows/pa_prm_form.h"
 #include "events/windows/event_form.h"
 #include "exchange/system.h"
 #include "exchange/windows/files_branch.h"
@@ -33,7 +35,9 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     idForm_ = add(TFormId::id, std::make_unique<Tid_form>(sys.image.INFO, sys.filesDir(), &prompter, &main));
     paramForm_ = add(TFormId::param, std::make_unique<Tparam_form>(ex, sys.listing));
     eventForm_ = add(TFormId::event, std::make_unique<Tevent_form>(sys));
+    add(TFormId::pa_prm, std::make_unique<Tpa_prm_form>(ex, sys.filesDir()));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
+    add(TFormId::pa_prd, std::make_unique<Tpa_prd_form>(ex, sys.filesDir()));
 
     // What the windows ask of the main window and of each other.
     main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
