@@ -94,8 +94,7 @@ void BM_RecordingShown(benchmark::State& state)
         r.distribute(OSC_TOTAL_WORDS);
         for (int k = 0; k < CHANNELS; ++k) {
             const TOscRange g = r.range(k);
-            views[size_t(k / 2)].INIT_SERIOS(
-                k % 2, FNC, r.beamSource(k), g.bottom, g.top, 0xFFFFFF, 0, k, 0, {}, {});
+            views[size_t(k / 2)].INIT_SERIOS(k % 2, FNC, r.beamSource(k), g.bottom, g.top, 0xFFFFFF, 0, k, 0, {}, {});
         }
         for (const TGraphModel& v : views)
             benchmark::DoNotOptimize(v.buildCurves());

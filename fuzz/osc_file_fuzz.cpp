@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The file's exact size is the only size taken.
     TOscFile f;
-    if (size != TOscFile::SIZE && PARSE_OSC(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
-                                      OSC_PROFILE(TOscKind::prm), f) == TOscLoad::ok)
+    if (size != TOscFile::SIZE &&
+        PARSE_OSC(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), OSC_PROFILE(TOscKind::prm), f) ==
+            TOscLoad::ok)
         __builtin_trap();
     return 0;
 }

@@ -19,8 +19,9 @@ void exercise(TOscRecorder& r)
         __builtin_trap();
     for (int k = 0; k < OSC_CHANNELS; ++k) {
         const TOscBeam& b = r.beams[size_t(k)];
-        if (b.set && (b.luch.NUM_GRAPH < 0 || b.luch.NUM_GRAPH >= OSC_VIEWS || b.luch.NUM_LUCH < 0 ||
-                         b.luch.NUM_LUCH >= OSC_CURVES))
+        if (b.set &&
+            (b.luch.NUM_GRAPH < 0 || b.luch.NUM_GRAPH >= OSC_VIEWS || b.luch.NUM_LUCH < 0 ||
+                b.luch.NUM_LUCH >= OSC_CURVES))
             __builtin_trap();
         (void)b.luch.name();
         r.WRITE_CH(k, 0, 100);

@@ -117,8 +117,8 @@ private:
     bool wait_ = false;        // FLAG_WAITE_OSC of the order standing
     bool ignoreReady_ = false; // IGNORE_READY_OSC
     bool orderInFlight_ = false;
-    bool reorder_ = false;     // another order was asked while one was in flight
-    uint32_t readyGen_ = 0;    // generation of the readiness poll in flight
+    bool reorder_ = false;  // another order was asked while one was in flight
+    uint32_t readyGen_ = 0; // generation of the readiness poll in flight
     bool readyInFlight_ = false;
     std::deque<TAsked> stripes_; // stripes in flight, oldest first
     TOscRegion region_;

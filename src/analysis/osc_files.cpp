@@ -20,7 +20,8 @@ bool inLimits(double v)
 
 bool namesFit(const TOscBeams& beams)
 {
-    return std::all_of(beams.begin(), beams.end(), [](const TRegistrator_luch& b) { return b.NAME_LUCH[0] <= OSC_NAME_MAX; });
+    return std::all_of(
+        beams.begin(), beams.end(), [](const TRegistrator_luch& b) { return b.NAME_LUCH[0] <= OSC_NAME_MAX; });
 }
 
 // Beams that are set up again: those of the first `count` entries that carry an address.
@@ -514,8 +515,8 @@ TOscLoad PARSE_OSC_SETTINGS(const QByteArray& bytes, TOscSettingsFile& out)
     f.DIV_FD = r.i32();
     f.SIZE_OSC = r.i32();
     readBeams(r, f.SLOTS);
-    if (f.COUNT < 0 || f.COUNT > OSC_CHANNELS || f.POROG < 0 || f.POROG > 0xFFFF || f.DIV_FD < 0 ||
-        f.DIV_FD > 0xFFFF || f.SIZE_OSC < 0 || f.SIZE_OSC > OSC_MAX_WORDS || !namesFit(f.SLOTS))
+    if (f.COUNT < 0 || f.COUNT > OSC_CHANNELS || f.POROG < 0 || f.POROG > 0xFFFF || f.DIV_FD < 0 || f.DIV_FD > 0xFFFF ||
+        f.SIZE_OSC < 0 || f.SIZE_OSC > OSC_MAX_WORDS || !namesFit(f.SLOTS))
         return TOscLoad::badValue;
     out = f;
     return TOscLoad::ok;

@@ -150,12 +150,12 @@ QByteArray PA_PRD_FILE_BYTES(const TGistPrd& chart, const TPaPrdState& s);
 
 struct TOscSettingsFile {
     static constexpr size_t SIZE = 515;
-    int32_t COUNT = 0;     // slots configured
-    int32_t MODE = 0;      // trigger mode index (taken when below 3)
-    int32_t POROG = 1000;  // trigger threshold
-    int32_t DIV_FD = 1;    // decimation
-    int32_t SIZE_OSC = 0;  // samples per channel
-    TOscBeams SLOTS{};     // 0…7: the beam slots, 8: the trigger channel
+    int32_t COUNT = 0;    // slots configured
+    int32_t MODE = 0;     // trigger mode index (taken when below 3)
+    int32_t POROG = 1000; // trigger threshold
+    int32_t DIV_FD = 1;   // decimation
+    int32_t SIZE_OSC = 0; // samples per channel
+    TOscBeams SLOTS{};    // 0…7: the beam slots, 8: the trigger channel
 
     QByteArray bytes() const;
 };

@@ -95,8 +95,7 @@ int DISTRIBUTED_WORDS(const TOscProfile& p, int countRd, int numCh)
 
 TOscTimeWindow::TOscTimeWindow(double range)
     : MIN(0), MAX(range), MIN_RASTR(0), MAX_RASTR(range), DELTA(range / 10), DELTA_X(range / 10)
-{
-}
+{ }
 
 bool TOscTimeWindow::canZoomIn() const
 {
@@ -191,8 +190,7 @@ TOscRecorder::TOscRecorder(const TOscProfile& p)
     , RD_OSC_TOTAL(OSC_TOTAL_WORDS, 0)
     , WIN(p.defaultRange)
     , p_(p)
-{
-}
+{ }
 
 void TOscRecorder::dropBeams()
 {

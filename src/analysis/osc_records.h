@@ -12,12 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int OSC_CHANNELS = 8;        // recorder channels 0…7
-inline constexpr int OSC_BEAMS = 9;           // eight beams and the trigger channel (entry 8)
-inline constexpr int OSC_TRIGGER = 8;         // REGISTR_LUCH[8]
-inline constexpr int OSC_VIEWS = 4;           // graph views 0…3
-inline constexpr int OSC_CURVES = 8;          // curve slots of a view
-inline constexpr int OSC_MAX_WORDS = 7182;    // words after the trigger over all channels
+inline constexpr int OSC_CHANNELS = 8;         // recorder channels 0…7
+inline constexpr int OSC_BEAMS = 9;            // eight beams and the trigger channel (entry 8)
+inline constexpr int OSC_TRIGGER = 8;          // REGISTR_LUCH[8]
+inline constexpr int OSC_VIEWS = 4;            // graph views 0…3
+inline constexpr int OSC_CURVES = 8;           // curve slots of a view
+inline constexpr int OSC_MAX_WORDS = 7182;     // words after the trigger over all channels
 inline constexpr int OSC_HISTORY_WORDS = 1024; // pre-trigger history: 128 per channel over 8
 inline constexpr int OSC_HISTORY = 128;        // history samples per channel
 inline constexpr int OSC_TOTAL_WORDS = 58480;  // RD_OSC_TOTAL
@@ -31,9 +31,9 @@ enum TOscSyncMode : uint16_t { SYNC_AUTO = 0, SYNC_RISE = 1, SYNC_FALL = 2 };
 // One beam: a recorded signal shown as one curve.
 struct TRegistrator_luch {
     static constexpr size_t SIZE = 55;
-    uint16_t ADDR_LUTCH = 0; // 0: slot unused
-    int32_t NUM_GRAPH = 0;   // graph view 0…3
-    int32_t NUM_LUCH = 0;    // curve slot of the view
+    uint16_t ADDR_LUTCH = 0;             // 0: slot unused
+    int32_t NUM_GRAPH = 0;               // graph view 0…3
+    int32_t NUM_LUCH = 0;                // curve slot of the view
     std::array<uint8_t, 41> NAME_LUCH{}; // length byte + 40 characters, kept as stored
     uint32_t COL = 0;                    // 0x00BBGGRR
 
@@ -69,8 +69,8 @@ struct TBlank_osc {
     uint16_t ADDR_SYNC = 0;
     uint16_t MODE_SYNC = SYNC_AUTO;
     uint16_t POROG_PUSK = 0;
-    uint16_t DIV_FD = 0; // the recorder keeps every (DIV_FD + 1)-th sample
-    uint16_t NUM_CH = 0; // channels in use, 0…8
+    uint16_t DIV_FD = 0;                         // the recorder keeps every (DIV_FD + 1)-th sample
+    uint16_t NUM_CH = 0;                         // channels in use, 0…8
     std::array<int32_t, OSC_CHANNELS> ARR_IND{}; // settings-dialog slot of each channel
 
     void read(TByteReader& r);

@@ -1,5 +1,7 @@
 #include "analysis/osc_setup.h"
 
+#include "model/entry.h"
+
 #include <algorithm>
 
 namespace {
@@ -51,8 +53,8 @@ std::vector<TSignalGroup> receiverGroups()
         entry(0xBB21, QStringLiteral("Код_2"), QStringLiteral("код CurrFreqIn2")),
     };
     for (int k = 2; k <= 51; ++k)
-        common.entries.push_back(entry(0xBB00 + k, QStringLiteral("RESULT_C+%1").arg(k),
-            QStringLiteral("RESULT_C + %1 секции C").arg(k)));
+        common.entries.push_back(
+            entry(0xBB00 + k, QStringLiteral("RESULT_C+%1").arg(k), QStringLiteral("RESULT_C + %1 секции C").arg(k)));
     out.push_back(common);
 
     TSignalGroup g{QStringLiteral("Секция G"), {}};
@@ -73,11 +75,11 @@ std::vector<TSignalGroup> receiverGroups()
         QStringLiteral("RESULT_G + 7 ( SIN-квадратура суммы сигналов ПА, КС, связь )"),
     };
     for (int k = 0; k < 8; ++k)
-        g.entries.push_back(entry(
-            0xBC00 + k, k == 0 ? QStringLiteral("RESULT_G") : QStringLiteral("RESULT_G+%1").arg(k), gTexts[k]));
+        g.entries.push_back(
+            entry(0xBC00 + k, k == 0 ? QStringLiteral("RESULT_G") : QStringLiteral("RESULT_G+%1").arg(k), gTexts[k]));
     for (int k = 8; k <= 19; ++k)
-        g.entries.push_back(entry(0xBC00 + k, QStringLiteral("RESULT_G+%1").arg(k),
-            QStringLiteral("RESULT_G + %1 секции G").arg(k)));
+        g.entries.push_back(
+            entry(0xBC00 + k, QStringLiteral("RESULT_G+%1").arg(k), QStringLiteral("RESULT_G + %1 секции G").arg(k)));
     out.push_back(g);
     return out;
 }
@@ -89,11 +91,10 @@ TSignalGroup results(const QString& caption, const QString& prefix, int base, co
 {
     TSignalGroup g{caption, {}};
     for (int k = 0; k < int(texts.size()); ++k)
-        g.entries.push_back(
-            entry(base + k, k == 0 ? prefix : prefix + QStringLiteral("+%1").arg(k), texts[size_t(k)]));
+        g.entries.push_back(entry(base + k, k == 0 ? prefix : prefix + QStringLiteral("+%1").arg(k), texts[size_t(k)]));
     for (int k = int(texts.size()); k <= last; ++k)
-        g.entries.push_back(entry(base + k, prefix + QStringLiteral("+%1").arg(k),
-            prefix + QStringLiteral(" + %1").arg(k) + tail));
+        g.entries.push_back(
+            entry(base + k, prefix + QStringLiteral("+%1").arg(k), prefix + QStringLiteral(" + %1").arg(k) + tail));
     return g;
 }
 
@@ -235,18 +236,21 @@ const TIntField POROG_FIELD{QStringLiteral("Порог запуска:"), 0, 0xF
 
 } // namespace
 
-TPackResult TSetOscModel::check() const
+QString TSetOscModel::check() const
 {
     int64_t porog = 0;
-    return take(parseField(POROG_FIELD, threshold), porog);
+    const TPackResult r = take(parseField(POROG_FIELD, threshold), porog);
+    return r ? r->text() : QString();
 }
 
 TSetOscModel::TAccept TSetOscModel::accept(TOscRecorder& r) const
 {
     TAccept a;
     int64_t porog = 0;
-    if ((a.refusal = take(parseField(POROG_FIELD, threshold), porog)))
+    if (const TPackResult r = take(parseField(POROG_FIELD, threshold), porog)) {
+        a.refusal = r->text();
         return a;
+    }
     if (filled() == 0)
         return a;
     a.taken = r.applySetup(cells, mode, uint16_t(porog), uint16_t(std::clamp(div, 0, 0xFFFF)), size);

@@ -6,7 +6,6 @@
 // and the order and beams built from the slots when they are accepted.
 #include "analysis/osc_files.h"
 #include "analysis/osc_recorder.h"
-#include "model/entry.h"
 
 #include <QString>
 #include <vector>
@@ -35,12 +34,12 @@ class TSetOscModel {
 public:
     explicit TSetOscModel(const TOscProfile& p);
 
-    TOscBeams cells{};  // 0…7 the beam slots, 8 the trigger channel
-    int mode = 0;       // index of "Режим синхронизации:"; -1 none chosen
+    TOscBeams cells{}; // 0…7 the beam slots, 8 the trigger channel
+    int mode = 0;      // index of "Режим синхронизации:"; -1 none chosen
     QString threshold = QStringLiteral("1000");
-    int div = 1;        // "Коэфф. прореживания:"
-    int count = 0;      // "Количество каналов:"
-    int size = 0;       // "Размер осц. без предистории, слов:"
+    int div = 1;   // "Коэфф. прореживания:"
+    int count = 0; // "Количество каналов:"
+    int size = 0;  // "Размер осц. без предистории, слов:"
 
     int filled() const;
     // "Отменить" and opening: the slots, trigger and numbers of the window's
@@ -54,16 +53,16 @@ public:
     // "Очистить": every beam slot emptied, colours kept.
     void clear();
 
-    // "Принять": refused (nothing changes) when the threshold is not a number
-    // 0…65535; with no filled slot nothing is taken (false). Otherwise the
+    // "Принять": refused (nothing changes) when the threshold is not a whole
+    // number 0…65535; with no filled slot nothing is taken (false). Otherwise the
     // recorder gets the order and the beams.
     struct TAccept {
         bool taken = false;
-        TPackResult refusal;
+        QString refusal; // the refusal's text, naming the field and its range
     };
     TAccept accept(TOscRecorder& r) const;
-    // The refusal "Принять" would give, without taking anything.
-    TPackResult check() const;
+    // The refusal "Принять" would give (empty: none), without taking anything.
+    QString check() const;
 
     // The settings file of the dialog's load and save buttons.
     TOscSettingsFile toFile() const;

@@ -40,8 +40,8 @@ QString TEST_WRITE_ID(int n); // "wrTest1"…"wrTest3", "wrOffTest" for 0
 
 inline const QString TEST_ON = QStringLiteral("ВКЛ");
 inline const QString TEST_OFF = QStringLiteral("ВЫКЛ");
-inline constexpr uint32_t TEST_ON_COLOR = 0x008000;  // 0x00BBGGRR, green
-inline constexpr uint32_t TEST_OFF_COLOR = 0x0000FF; // red
+inline constexpr uint32_t TEST_ON_COLOR = 0x008000;    // 0x00BBGGRR, green
+inline constexpr uint32_t TEST_OFF_COLOR = 0x0000FF;   // red
 inline constexpr uint32_t TEST_GROUP_COLOR = 0x00FF00; // lime
 
 // What the page shows for a test mode.

@@ -56,8 +56,8 @@ TEST(OscRecords, OrderPayloadIsFourteenWords)
     o.POROG_PUSK = 1000;
     o.DIV_FD = 3;
     o.NUM_CH = 3;
-    EXPECT_EQ(o.payload().toHex(' '),
-        "02 b9 04 b9 06 b9 00 00 00 00 00 00 00 00 00 00 03 b9 01 00 e8 03 03 00 03 00 00 00");
+    EXPECT_EQ(
+        o.payload().toHex(' '), "02 b9 04 b9 06 b9 00 00 00 00 00 00 00 00 00 00 03 b9 01 00 e8 03 03 00 03 00 00 00");
     EXPECT_DOUBLE_EQ(o.td(), 0.125);
 }
 
@@ -298,7 +298,7 @@ TEST(OscBeams, CurveValuesAndRanges)
     EXPECT_DOUBLE_EQ(r.curveValue(0, 99), -1.0);  // after the last: the last
     r.CURRENT_VIEW = TBeamStyle::RECT_STYLE;
     EXPECT_DOUBLE_EQ(r.curveValue(0, 0.3), 3.0); // steps: the nearest sample
-    EXPECT_DOUBLE_EQ(r.curveValue(5, 0.3), 0.0);  // no such beam
+    EXPECT_DOUBLE_EQ(r.curveValue(5, 0.3), 0.0); // no such beam
     const TOscRange g = r.range(0);
     EXPECT_DOUBLE_EQ(g.bottom, -1.05 - 0.05 * (3.15 + 1.05));
     EXPECT_DOUBLE_EQ(g.top, 3.15 + 0.05 * (3.15 - g.bottom));
@@ -387,8 +387,8 @@ TEST(OscFile, EachBadHeaderFieldIsRefused)
 {
     struct Case {
         const char* name;
-        int at;        // byte offset
-        QByteArray v;  // little-endian bytes put there
+        int at;       // byte offset
+        QByteArray v; // little-endian bytes put there
     };
     auto i32 = [](int32_t v) {
         QByteArray b(4, '\0');
@@ -452,11 +452,11 @@ TEST(OscFile, SavedAndLoadedBackAtItsFixedOffsets)
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray b = raw.readAll();
     ASSERT_EQ(b.size(), 234477);
-    EXPECT_EQ(b.mid(16, 2), QByteArray("\x03\xB9", 2));         // ADDR_SYNC
-    EXPECT_EQ(b.mid(58, 4), QByteArray("\x64\x04\x00\x00", 4)); // 1124 words
+    EXPECT_EQ(b.mid(16, 2), QByteArray("\x03\xB9", 2));                 // ADDR_SYNC
+    EXPECT_EQ(b.mid(58, 4), QByteArray("\x64\x04\x00\x00", 4));         // 1124 words
     EXPECT_EQ(b.mid(62 + 4 * 3, 4), QByteArray("\x6F\x00\x00\x00", 4)); // word 3 = 111
-    EXPECT_EQ(b.mid(233982, 2), QByteArray("\x02\xB9", 2));    // beam 0
-    EXPECT_EQ(uint8_t(b[233982 + 8 * 55]), 0x03);               // the trigger entry
+    EXPECT_EQ(b.mid(233982, 2), QByteArray("\x02\xB9", 2));             // beam 0
+    EXPECT_EQ(uint8_t(b[233982 + 8 * 55]), 0x03);                       // the trigger entry
     TOscFile back;
     ASSERT_EQ(LOAD_OSC(path, PRM, back), TOscLoad::ok);
     EXPECT_EQ(back.bytes(), b);
@@ -619,12 +619,12 @@ TEST(OscSetup, AcceptBuildsTheOrderAndTheBeamsAndRefusesABadThreshold)
     m.threshold = QStringLiteral("70000");
     TOscRecorder r(PRM);
     TSetOscModel::TAccept a = m.accept(r);
-    ASSERT_TRUE(a.refusal);
+    EXPECT_EQ(a.refusal, "Значение поля «Порог запуска:» вне диапазона 0…65535");
     EXPECT_FALSE(a.taken);
     EXPECT_EQ(r.BLANK_OSC.NUM_CH, 0);
     m.threshold = QStringLiteral(" 800 ");
     a = m.accept(r);
-    EXPECT_FALSE(a.refusal);
+    EXPECT_EQ(a.refusal, "");
     ASSERT_TRUE(a.taken);
     EXPECT_EQ(r.BLANK_OSC.NUM_CH, 2);
     EXPECT_EQ(r.BLANK_OSC.ADDR_LUTCH[0], 0xB902);

@@ -41,11 +41,9 @@ TEST(TestSignals, TheSwitchButtonsTransitionTable)
     };
     const Case cases[] = {
         // Switching a test on out of work puts the terminal into test mode first.
-        {0, 1, MODE_VIVEDEN, 1, {ON, OFF, OFF}, true, false, false, false,
-         {"wrSetTest", "wrOffTest", "wrTest1"}},
+        {0, 1, MODE_VIVEDEN, 1, {ON, OFF, OFF}, true, false, false, false, {"wrSetTest", "wrOffTest", "wrTest1"}},
         // In work the take-out comes first ("wrSetIdle" is queued by it).
-        {0, 2, MODE_VVEDEN, 2, {OFF, ON, OFF}, false, true, false, true,
-         {"wrSetTest", "wrOffTest", "wrTest2"}},
+        {0, 2, MODE_VVEDEN, 2, {OFF, ON, OFF}, false, true, false, true, {"wrSetTest", "wrOffTest", "wrTest2"}},
         // Already in test mode: the test alone; test 3 reads the registers behind it.
         {1, 3, MODE_TEST, 3, {OFF, OFF, ON}, false, false, true, false, {"wrOffTest", "wrTest3", "rdRegTx"}},
         // The running test's button switches everything off, in any mode.
@@ -74,11 +72,11 @@ TEST(TestSignals, TheSwitchButtonsTransitionTable)
 TEST(TestSignals, AHeldSpinArrowKeepsOneWriteUnsent)
 {
     TTestSender s;
-    EXPECT_TRUE(s.want("wrTest1")); // queued
+    EXPECT_TRUE(s.want("wrTest1"));  // queued
     EXPECT_FALSE(s.want("wrTest1")); // 20 more steps of the arrow
     EXPECT_FALSE(s.want("wrTest1"));
     EXPECT_TRUE(s.want("wrTest3")); // another kind is not held back
-    EXPECT_TRUE(s.done("wrTest1"));  // confirmed: the latest values go out once
+    EXPECT_TRUE(s.done("wrTest1")); // confirmed: the latest values go out once
     EXPECT_TRUE(s.want("wrTest1"));
     EXPECT_FALSE(s.done("wrTest1")); // nothing changed since
     EXPECT_FALSE(s.inFlight("wrTest1"));

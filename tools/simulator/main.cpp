@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         {"chunk", "Write answers in pieces of this many bytes.", "bytes"},
         {"chunk-delay", "Milliseconds between the pieces of an answer (default 0).", "ms"},
         {"drop-after", "Close a TCP connection after N requests (the client may connect again).", "n"},
+        {"osc-ready", "Readiness polls answered 'not ready' after an oscillogram order (default 1; -1: never).", "n"},
+        {"osc-stripe-fault", "Answer every Nth oscillogram stripe with the words of another start.", "n"},
         {"quiet", "Do not report refused requests and injected faults on stderr."},
     });
     p.process(app);
@@ -142,6 +144,21 @@ int main(int argc, char** argv)
         f.SILENCE_REQ = key;
     }
     terminal.setFaults(f);
+    // --- analysis: recorder readiness and the stripe fault ---
+    if (p.isSet("osc-ready")) {
+        bool ok = false;
+        const int polls = p.value("osc-ready").toInt(&ok);
+        if (!ok || polls < -1) {
+            say(QStringLiteral("--osc-ready needs a whole number of -1 or more"));
+            return 2;
+        }
+        terminal.analysis().setReadyDelay(STATION_BU, polls);
+        terminal.analysis().setReadyDelay(STATION_BMK, polls);
+    }
+    TSimAnalysisFaults af;
+    if (!countOption(p, "osc-stripe-fault", &af.STRIPE_SHIFT_EVERY))
+        return 2;
+    terminal.analysis().setFaults(af);
 
     if (p.isSet("state")) {
         QFile file(p.value("state"));

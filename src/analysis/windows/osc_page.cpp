@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int STEPS = 2500;      // argument steps of a view
-constexpr int GAP = 2;           // between the views
-constexpr int SCALE_EXTRA = 8;   // the bottom view is this much taller for its scale
-constexpr int BUTTON_ROW = 34;   // the zoom and shift buttons
+constexpr int STEPS = 2500;    // argument steps of a view
+constexpr int GAP = 2;         // between the views
+constexpr int SCALE_EXTRA = 8; // the bottom view is this much taller for its scale
+constexpr int BUTTON_ROW = 34; // the zoom and shift buttons
 constexpr int BUTTON_GAP = 10;
 constexpr int METER_WIDTH = 260; // the voltmeter panel
 constexpr int REPEAT_MS = 100;   // a held button repeats at this pace
@@ -55,13 +55,7 @@ QPushButton* repeatingButton(const QString& text, const QString& name, QWidget* 
 } // namespace
 
 TOscPage::TOscPage(TExchange& ex, TOscKind kind, const QString& filesDir, QWidget* parent)
-    : QWidget(parent)
-    , ex_(ex)
-    , p_(OSC_PROFILE(kind))
-    , filesDir_(filesDir)
-    , rec_(p_)
-    , port_(ex, p_)
-    , cycle_(rec_, port_)
+    : QWidget(parent), ex_(ex), p_(OSC_PROFILE(kind)), filesDir_(filesDir), rec_(p_), port_(ex, p_), cycle_(rec_, port_)
 {
     for (size_t k = 0; k < views_.size(); ++k) {
         auto* v = new TViewGraphCustom(this);
@@ -195,8 +189,8 @@ void TOscPage::refreshCurves()
         if (!b.set || b.luch.NUM_GRAPH < 0 || b.luch.NUM_GRAPH >= OSC_VIEWS)
             continue;
         const TOscRange r = rec_.range(k);
-        views_[size_t(b.luch.NUM_GRAPH)]->INIT_SERIOS(b.luch.NUM_LUCH, FNC, rec_.beamSource(k), r.bottom, r.top,
-            b.luch.COL, 0, k, 0, b.luch.name(), rec_.unit());
+        views_[size_t(b.luch.NUM_GRAPH)]->INIT_SERIOS(
+            b.luch.NUM_LUCH, FNC, rec_.beamSource(k), r.bottom, r.top, b.luch.COL, 0, k, 0, b.luch.name(), rec_.unit());
     }
 }
 
@@ -417,25 +411,30 @@ void TOscPage::aLoadOsc()
 void TOscPage::installActions(TBlockForm& form, std::function<bool()> onPage)
 {
     auto page = [onPage] { return onPage && onPage(); };
-    form.addBlockAction(QStringLiteral("aSaveOsc"), QStringLiteral("Сохранить осциллограммы"),
-        QStyle::SP_DialogSaveButton, [this] { aSaveOsc(); }, page, form.fileMenu());
-    form.addBlockAction(QStringLiteral("aLoadOsc"), QStringLiteral("Загрузить осциллограммы"),
-        QStyle::SP_DialogOpenButton, [this] { aLoadOsc(); }, page, form.fileMenu());
-    form.addBlockAction(QStringLiteral("aSetupOsc"), QStringLiteral("Настройка каналов"),
-        QStyle::SP_FileDialogDetailedView, [this] { aSetupOsc(); }, page);
-    form.addBlockAction(QStringLiteral("aStartOsc"), QStringLiteral("Старт осциллограмм"), QStyle::SP_MediaPlay,
+    form.addBlockAction(
+        QStringLiteral("aSaveOsc"), QStringLiteral("Сохранить осциллограммы"), QStyle::SP_DialogSaveButton,
+        [this] { aSaveOsc(); }, page, form.fileMenu());
+    form.addBlockAction(
+        QStringLiteral("aLoadOsc"), QStringLiteral("Загрузить осциллограммы"), QStyle::SP_DialogOpenButton,
+        [this] { aLoadOsc(); }, page, form.fileMenu());
+    form.addBlockAction(
+        QStringLiteral("aSetupOsc"), QStringLiteral("Настройка каналов"), QStyle::SP_FileDialogDetailedView,
+        [this] { aSetupOsc(); }, page);
+    form.addBlockAction(
+        QStringLiteral("aStartOsc"), QStringLiteral("Старт осциллограмм"), QStyle::SP_MediaPlay,
         [this] { aStartOsc(); }, page);
     styleAction_ = form.addBlockAction(QStringLiteral("aStyleOsc"), QStringLiteral("Ступенчатый стиль"),
         QStyle::SP_ToolBarHorizontalExtensionButton, {}, page);
     styleAction_->setCheckable(true);
     connect(styleAction_, &QAction::toggled, this, [this](bool on) { setStyle(on); });
     if (p_.voltmeter) {
-        QAction* a = form.addBlockAction(QStringLiteral("aMeasPanel"), QStringLiteral("Панель измерений"),
-            QStyle::SP_FileDialogInfoView, {}, page);
+        QAction* a = form.addBlockAction(
+            QStringLiteral("aMeasPanel"), QStringLiteral("Панель измерений"), QStyle::SP_FileDialogInfoView, {}, page);
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, [this](bool on) { setVoltmeterShown(on); });
     }
-    form.addBlockAction(QStringLiteral("aReadOscNoReady"), QStringLiteral("Получить осциллограммы без готовности"),
+    form.addBlockAction(
+        QStringLiteral("aReadOscNoReady"), QStringLiteral("Получить осциллограммы без готовности"),
         QStyle::SP_MediaSkipForward, [this] { cycle_.readWithoutReady(); }, page);
     if (p_.autoRepeat) {
         QAction* a = form.addBlockAction(QStringLiteral("aAutoRepeatOsc"), QStringLiteral("Автоповтор осциллограмм"),

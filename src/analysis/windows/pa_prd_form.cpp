@@ -352,7 +352,7 @@ void Tpa_prd_form::setControls(const TTestControls& c)
 
 uint8_t Tpa_prd_form::super() const
 {
-    return assumedTest_ ? MODE_TEST : ex_.image().CONTEXT.MODE.SUPER;
+    return assumedTest_ ? uint8_t(MODE_TEST) : ex_.image().CONTEXT.MODE.SUPER;
 }
 
 void Tpa_prd_form::showView(const TTestView& v)

@@ -61,9 +61,11 @@ Tpa_prm_form::Tpa_prm_form(TExchange& ex, const QString& filesDir, QWidget* pare
             unsetCursor();
     };
     osc_->installActions(*this, [this] { return page() == OSC; });
-    addBlockAction(QStringLiteral("aRdNchs"), QStringLiteral("Читать ошибки НЧС"), QStyle::SP_BrowserReload,
+    addBlockAction(
+        QStringLiteral("aRdNchs"), QStringLiteral("Читать ошибки НЧС"), QStyle::SP_BrowserReload,
         [this] { readBlock(TBlockId::NchsBuk); }, [this] { return linked(); });
-    addBlockAction(QStringLiteral("aWrNchs"), QStringLiteral("Сбросить ошибки НЧС"), QStyle::SP_DialogResetButton,
+    addBlockAction(
+        QStringLiteral("aWrNchs"), QStringLiteral("Сбросить ошибки НЧС"), QStyle::SP_DialogResetButton,
         [this] { aWrNchs(); }, [this] { return linked(); });
     connect(nchs_->clearButton(), &QPushButton::clicked, this, [this] {
         if (linked())
@@ -73,12 +75,9 @@ Tpa_prm_form::Tpa_prm_form(TExchange& ex, const QString& filesDir, QWidget* pare
     formLink().onAnswer = [this](const QString& id, int, uint16_t start, const QByteArray& data) {
         answer(id, start, data);
     };
-    formLink().onWriteConfirmed = [this](const QString& id, uint8_t, int) {
-        OSC_ROUTE_CONFIRMED(osc_->cycle(), id);
-    };
-    formLink().onFailed = [this](const QString& id, int, int, bool retry) {
-        OSC_ROUTE_FAILED(osc_->cycle(), id, retry);
-    };
+    formLink().onWriteConfirmed = [this](const QString& id, uint8_t, int) { OSC_ROUTE_CONFIRMED(osc_->cycle(), id); };
+    formLink().onFailed = [this](
+                              const QString& id, int, int, bool retry) { OSC_ROUTE_FAILED(osc_->cycle(), id, retry); };
     connect(pages_, &QTabWidget::currentChanged, this, &Tpa_prm_form::pageChanged);
 
     loadState();
@@ -200,8 +199,8 @@ void Tpa_prm_form::recordChanged(TBlockId block, int)
     switch (block) {
     case TBlockId::ParamTchPrm: {
         const TParamTchPrm& p = d.PARAMTCHPRM;
-        gist_.applyThresholds({p.TIPKODCOMM, p.POROG_PA_OSN_HI, p.POROG_PA_OSN_LO, p.POROG_BLK, p.POROG_DIS_2,
-            p.POROG_CS, p.POROG_CS2});
+        gist_.applyThresholds(
+            {p.TIPKODCOMM, p.POROG_PA_OSN_HI, p.POROG_PA_OSN_LO, p.POROG_BLK, p.POROG_DIS_2, p.POROG_CS, p.POROG_CS2});
         gistView_->refresh();
         break;
     }

@@ -197,9 +197,9 @@ void TSetOsc_form::chooseTrigger()
 void TSetOsc_form::accepted_()
 {
     model_.threshold = threshold_->text();
-    if (const TPackResult r = model_.check()) {
+    if (const QString refusal = model_.check(); !refusal.isEmpty()) {
         if (message)
-            message(r->text());
+            message(refusal);
         return;
     }
     accept();
@@ -212,7 +212,8 @@ void TSetOsc_form::loadFile()
         return;
     QByteArray b;
     TOscSettingsFile f;
-    if (READ_WHOLE(path, qint64(TOscSettingsFile::SIZE), b) != TOscLoad::ok || PARSE_OSC_SETTINGS(b, f) != TOscLoad::ok) {
+    if (READ_WHOLE(path, qint64(TOscSettingsFile::SIZE), b) != TOscLoad::ok ||
+        PARSE_OSC_SETTINGS(b, f) != TOscLoad::ok) {
         if (message)
             message(OSC_LOAD_ERROR(path));
         return;

@@ -108,13 +108,13 @@ TEST(PaForms, ASecondRunFindsTheStateOfTheFirstAndABadFileIsNamed)
         cells[0].ADDR_LUTCH = 0xB902;
         cells[0].setName("Ф1_A");
         ASSERT_TRUE(form.oscPage().recorder().applySetup(cells, SYNC_RISE, 900, 2, 1000));
-        EXPECT_EQ(form.panelText(2), ""); // the first run has no file: no error
+        EXPECT_FALSE(form.panelText(2).startsWith("ошибка")); // the first run has no file: no error
     }
     {
         Tpa_prm_form form(rig.ex(), files.path());
         EXPECT_EQ(form.oscPage().recorder().BLANK_OSC.POROG_PUSK, 900);
         EXPECT_TRUE(form.oscPage().recorder().beams[0].set);
-        EXPECT_EQ(form.panelText(2), "");
+        EXPECT_FALSE(form.panelText(2).startsWith("ошибка"));
     }
     QFile f(PA_PRM_STATE_FILE(files.path()));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -151,8 +151,9 @@ TEST_F(PrmOnSim, ARecordingIsOrderedReadShownSavedAndLoadedBack)
         if (ids[i] != "rdEndOsc")
             continue;
         ++readies;
-        if (i > firstReady)
+        if (i > firstReady) {
             EXPECT_GE(ids.mid(firstReady, i - firstReady).count("rdContext"), readies - 1);
+        }
     }
     EXPECT_EQ(readies, 4); // three "not ready", then ready
     EXPECT_EQ(int(rig.sentWith("rdOscPrm").size()), (1024 + 1500 + 123) / 124);
@@ -272,7 +273,7 @@ TEST(PaForms, TestSignalsGoOutOnlyThroughTheTakeOut)
     EXPECT_EQ(form.testMode(), 1);
     EXPECT_EQ(form.switchButton(1)->text(), "ВКЛ");
     EXPECT_TRUE(form.f1()->isEnabled());
-    ASSERT_TRUE(rig.runUntil([&] { return form.chart().FREQ(0) == 1000; }, 200000));
+    ASSERT_TRUE(rig.runUntil([&] { return form.chart().AMP(0) == 6225; }, 200000));
     QStringList order;
     for (const QString& id : rig.sentIds())
         if (id.startsWith("wr"))
