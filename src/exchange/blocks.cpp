@@ -4,8 +4,8 @@
 #include "model/device_image.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -229,36 +229,21 @@ bool is(const char* s, const QString& text)
 int checksumAt(TBlockId id)
 {
     switch (id) {
-    case B::ParamPui:
-        return 15;
-    case B::ParamIn:
-        return 30;
-    case B::ParamOut:
-        return 30;
-    case B::ParamIn16:
-        return 34;
-    case B::ParamOut16:
-        return 35;
-    case B::ParamSign:
-        return 5;
-    case B::ParamSdh:
-        return 22;
-    case B::ParamTaAts:
-        return 24;
-    case B::ParamMmo:
-        return 11;
-    case B::ParamBmkPrd:
-        return 10;
-    case B::ParamBmkPrm:
-        return 12;
-    case B::ParamUm:
-        return 7;
-    case B::ParamVch1:
-        return 12;
-    case B::ParamVch2:
-        return 7;
-    default:
-        return -1;
+    case B::ParamPui: return 15;
+    case B::ParamIn: return 30;
+    case B::ParamOut: return 30;
+    case B::ParamIn16: return 34;
+    case B::ParamOut16: return 35;
+    case B::ParamSign: return 5;
+    case B::ParamSdh: return 22;
+    case B::ParamTaAts: return 24;
+    case B::ParamMmo: return 11;
+    case B::ParamBmkPrd: return 10;
+    case B::ParamBmkPrm: return 12;
+    case B::ParamUm: return 7;
+    case B::ParamVch1: return 12;
+    case B::ParamVch2: return 7;
+    default: return -1;
     }
 }
 
@@ -278,118 +263,62 @@ bool visitRecord(Image& d, TBlockId id, int slot, Fn&& f)
         return true;
     };
     switch (id) {
-    case B::Context:
-        return one(d.CONTEXT);
-    case B::Formular:
-        return one(d.GETFORMULARS);
-    case B::Param:
-        return one(d.PARAM_);
-    case B::ParamPui:
-        return one(d.PARAMPUI);
-    case B::ParamVh:
-        return one(d.PARAMVH);
-    case B::ParamOkPrm:
-        return one(d.PARAMOKPRM);
-    case B::ParamOkPrd:
-        return one(d.PARAMOKPRD);
-    case B::ParamOkSerPrd:
-        return one(d.PARAMOKSERPRD);
-    case B::ParamDsPrm:
-        return one(d.PARAMDSPRM);
-    case B::ParamDsPrd:
-        return one(d.PARAMDSPRD);
-    case B::ParamDsSerPrd:
-        return one(d.PARAMDSSERPRD);
-    case B::ParamTchPrm:
-        return one(d.PARAMTCHPRM);
-    case B::ParamTchPrd:
-        return one(d.PARAMTCHPRD);
-    case B::ParamKd:
-        return one(d.PARAMKD);
-    case B::ContextPrm:
-        return one(d.CONTEXTPRM);
-    case B::ContextPrd:
-        return one(d.BUF_CONTEXT_PRD);
-    case B::Indik:
-        return one(d.BUF_CONTEXT_INDIK);
-    case B::NchsBuk:
-        return one(d.NCHS_BUK);
-    case B::RegTx:
-        return one(d.REG_TX);
-    case B::ContextIn:
-        return rack(d.CONTEXT_IN);
-    case B::ParamIn:
-        return rack(d.PARAM_IN);
-    case B::ContextOut:
-        return rack(d.CONTEXT_OUT);
-    case B::ParamOut:
-        return rack(d.PARAM_OUT);
-    case B::ContextIn16:
-        return rack(d.CONTEXT_IN16);
-    case B::ParamIn16:
-        return rack(d.PARAM_IN16);
-    case B::ContextOut16:
-        return rack(d.CONTEXT_OUT16);
-    case B::ParamOut16:
-        return rack(d.PARAM_OUT16);
-    case B::ContextSign:
-        return rack(d.CONTEXT_SIGN);
-    case B::ParamSign:
-        return rack(d.PARAM_SIGN);
-    case B::ContextSdh:
-        return rack(d.CONTEXT_SDH);
-    case B::ParamSdh:
-        return rack(d.PARAM_SDH);
-    case B::ContextTaAts:
-        return rack(d.CONTEXT_TA_ATS);
-    case B::ParamTaAts:
-        return rack(d.PARAM_TA_ATS);
-    case B::ContextMmo:
-        return rack(d.CONTEXT_MMO);
-    case B::ParamMmo:
-        return rack(d.PARAM_MMO);
-    case B::ContextBoi:
-        return rack(d.CONTEXT_BOI);
-    case B::ContextBmk:
-        return one(d.CONTEXT_BMK);
-    case B::FormularBmk:
-        return one(d.FORMULARS_BMK);
-    case B::ParamBmk:
-        return one(d.PARAM_BMK);
-    case B::ParamBmkPrd:
-        return one(d.PARAM_BMK_PRD);
-    case B::ParamBmkPrm:
-        return one(d.PARAM_BMK_PRM);
-    case B::NchsBmk:
-        return one(d.NCHS_BMK);
-    case B::Koef1BmkPrm:
-        return one(d.KOEF1_BMK_PRM);
-    case B::Koef2BmkPrm:
-        return one(d.KOEF2_BMK_PRM);
-    case B::PorogBmkPrm:
-        return one(d.POROG_BMK_PRM);
-    case B::IzmBmkPrm:
-        return one(d.IZM_BMK_PRM);
-    case B::KoefPrm2:
-        return one(d.KOEF_PRM2);
-    case B::ContextUm:
-        return rack(d.CONTEXT_UM);
-    case B::ParamUm:
-        return rack(d.PARAM_UM);
-    case B::CoefUm:
-        return rack(d.COEF_UM);
-    case B::CoefLf:
-        return rack(d.COEF_LF);
-    case B::ContextVch1:
-        return rack(d.CONTEXT_VCH1);
-    case B::ParamVch1:
-        return rack(d.PARAM_VCH1);
-    case B::ContextVch2:
-        return rack(d.CONTEXT_VCH2);
-    case B::ParamVch2:
-        return rack(d.PARAM_VCH2);
-    default:
-        return false;
+    case B::Context: return one(d.CONTEXT);
+    case B::Formular: return one(d.GETFORMULARS);
+    case B::Param: return one(d.PARAM_);
+    case B::ParamPui: return one(d.PARAMPUI);
+    case B::ParamVh: return one(d.PARAMVH);
+    case B::ParamOkPrm: return one(d.PARAMOKPRM);
+    case B::ParamOkPrd: return one(d.PARAMOKPRD);
+    case B::ParamOkSerPrd: return one(d.PARAMOKSERPRD);
+    case B::ParamDsPrm: return one(d.PARAMDSPRM);
+    case B::ParamDsPrd: return one(d.PARAMDSPRD);
+    case B::ParamDsSerPrd: return one(d.PARAMDSSERPRD);
+    case B::ParamTchPrm: return one(d.PARAMTCHPRM);
+    case B::ParamTchPrd: return one(d.PARAMTCHPRD);
+    case B::ParamKd: return one(d.PARAMKD);
+    case B::ContextPrm: return one(d.CONTEXTPRM);
+    case B::ContextPrd: return one(d.BUF_CONTEXT_PRD);
+    case B::Indik: return one(d.BUF_CONTEXT_INDIK);
+    case B::NchsBuk: return one(d.NCHS_BUK);
+    case B::RegTx: return one(d.REG_TX);
+    case B::ContextIn: return rack(d.CONTEXT_IN);
+    case B::ParamIn: return rack(d.PARAM_IN);
+    case B::ContextOut: return rack(d.CONTEXT_OUT);
+    case B::ParamOut: return rack(d.PARAM_OUT);
+    case B::ContextIn16: return rack(d.CONTEXT_IN16);
+    case B::ParamIn16: return rack(d.PARAM_IN16);
+    case B::ContextOut16: return rack(d.CONTEXT_OUT16);
+    case B::ParamOut16: return rack(d.PARAM_OUT16);
+    case B::ContextSign: return rack(d.CONTEXT_SIGN);
+    case B::ParamSign: return rack(d.PARAM_SIGN);
+    case B::ContextSdh: return rack(d.CONTEXT_SDH);
+    case B::ParamSdh: return rack(d.PARAM_SDH);
+    case B::ContextTaAts: return rack(d.CONTEXT_TA_ATS);
+    case B::ParamTaAts: return rack(d.PARAM_TA_ATS);
+    case B::ContextMmo: return rack(d.CONTEXT_MMO);
+    case B::ParamMmo: return rack(d.PARAM_MMO);
+    case B::ContextBoi: return rack(d.CONTEXT_BOI);
+    case B::ContextBmk: return one(d.CONTEXT_BMK);
+    case B::FormularBmk: return one(d.FORMULARS_BMK);
+    case B::ParamBmk: return one(d.PARAM_BMK);
+    case B::ParamBmkPrd: return one(d.PARAM_BMK_PRD);
+    case B::ParamBmkPrm: return one(d.PARAM_BMK_PRM);
+    case B::NchsBmk: return one(d.NCHS_BMK);
+    case B::Koef1BmkPrm: return one(d.KOEF1_BMK_PRM);
+    case B::Koef2BmkPrm: return one(d.KOEF2_BMK_PRM);
+    case B::PorogBmkPrm: return one(d.POROG_BMK_PRM);
+    case B::IzmBmkPrm: return one(d.IZM_BMK_PRM);
+    case B::KoefPrm2: return one(d.KOEF_PRM2);
+    case B::ContextUm: return rack(d.CONTEXT_UM);
+    case B::ParamUm: return rack(d.PARAM_UM);
+    case B::CoefUm: return rack(d.COEF_UM);
+    case B::CoefLf: return rack(d.COEF_LF);
+    case B::ContextVch1: return rack(d.CONTEXT_VCH1);
+    case B::ParamVch1: return rack(d.PARAM_VCH1);
+    case B::ContextVch2: return rack(d.CONTEXT_VCH2);
+    case B::ParamVch2: return rack(d.PARAM_VCH2);
+    default: return false;
     }
 }
 
@@ -479,58 +408,35 @@ std::span<const TBlockId> WINDOW_BLOCKS(TFormId form)
     static const TBlockId vch1[] = {B::ContextVch1, B::ParamVch1};
     static const TBlockId vch2[] = {B::ContextVch2, B::ParamVch2};
     switch (form) {
-    case F::in:
-        return in;
-    case F::out:
-        return out;
-    case F::in16:
-        return in16;
-    case F::out16:
-        return out16;
-    case F::sign:
-        return sign;
-    case F::sdh:
-        return sdh;
-    case F::ta_ats:
-        return ta;
-    case F::mmo:
-        return mmo;
-    case F::boi:
-        return boi;
-    case F::um:
-        return um;
-    case F::vch1:
-        return vch1;
-    case F::vch2:
-        return vch2;
-    default:
-        return {};
+    case F::in: return in;
+    case F::out: return out;
+    case F::in16: return in16;
+    case F::out16: return out16;
+    case F::sign: return sign;
+    case F::sdh: return sdh;
+    case F::ta_ats: return ta;
+    case F::mmo: return mmo;
+    case F::boi: return boi;
+    case F::um: return um;
+    case F::vch1: return vch1;
+    case F::vch2: return vch2;
+    default: return {};
     }
 }
 
 std::optional<TFormId> RACK_FORM(uint8_t tip)
 {
     switch (tip) {
-    case I_VIH:
-        return F::out;
-    case I_SIGN:
-        return F::sign;
-    case I_VH:
-        return F::in;
-    case I_AUTS:
-        return F::ta_ats;
-    case I_SDH:
-        return F::sdh;
-    case I_MMO:
-        return F::mmo;
-    case I_VIH16:
-        return F::out16;
-    case I_VH16:
-        return F::in16;
-    case I_BOI:
-        return F::boi;
-    default:
-        return std::nullopt;
+    case I_VIH: return F::out;
+    case I_SIGN: return F::sign;
+    case I_VH: return F::in;
+    case I_AUTS: return F::ta_ats;
+    case I_SDH: return F::sdh;
+    case I_MMO: return F::mmo;
+    case I_VIH16: return F::out16;
+    case I_VH16: return F::in16;
+    case I_BOI: return F::boi;
+    default: return std::nullopt;
     }
 }
 
