@@ -98,7 +98,9 @@ const TBlockDef TABLE[] = {
      "Прочитана таблица маршрут. БУК", {{{F::indik, "Прочитаны параметры маршрутизации"}}},
      "Записана таблица маршрутизации в БУК", false, false, 13, 0, ST_PARAM_ROUTER, "Param_router",
      "aReadRouter", "aWriteRouter", G::TakenOut, true, true, true},
-    {B::NchsBuk, "NchsBuk", "rdNchs_buk", "wrNchs_buk", F::pa_prm, S::None, 15, 15, 0,
+    // Cleared by "wrNchs_buk", a write of no data the receiver window queues
+    // itself; its ticket says "Сброс ошибок НЧС" in the window's panel 0.
+    {B::NchsBuk, "NchsBuk", "rdNchs_buk", nullptr, F::pa_prm, S::None, 15, 15, 0,
      nullptr, NONE_ALSO, nullptr, false, false, 0, 0, 0, nullptr, nullptr, nullptr, G::Linked, false, false, false},
     {B::RegTx, "RegTx", "rdRegTx", nullptr, F::pa_prd, S::None, 8, 8, 0,
      nullptr, NONE_ALSO, nullptr, false, false, 0, 0, 0, nullptr, nullptr, nullptr, G::Linked, false, false, false},

@@ -148,6 +148,8 @@ int main(int argc, char** argv)
             "rate"},
         {"turnaround", "Milliseconds from a request's end to its answer's start when paced (default 2).", "ms"},
         {"journal", "Start with N more journal entries, one second apart, not yet read.", "n"},
+        {"osc-ready", "Readiness polls answered 'not ready' after an oscillogram order (default 1; -1: never).", "n"},
+        {"osc-stripe-fault", "Answer every Nth oscillogram stripe with the words of another start.", "n"},
         {"quiet", "Do not report refused requests and injected faults on stderr."},
     });
     p.process(app);
@@ -180,6 +182,21 @@ int main(int argc, char** argv)
         f.SILENCE_REQ = key;
     }
     terminal.setFaults(f);
+    // --- analysis: recorder readiness and the stripe fault ---
+    if (p.isSet("osc-ready")) {
+        bool ok = false;
+        const int polls = p.value("osc-ready").toInt(&ok);
+        if (!ok || polls < -1) {
+            say(QStringLiteral("--osc-ready needs a whole number of -1 or more"));
+            return 2;
+        }
+        terminal.analysis().setReadyDelay(STATION_BU, polls);
+        terminal.analysis().setReadyDelay(STATION_BMK, polls);
+    }
+    TSimAnalysisFaults af;
+    if (!countOption(p, "osc-stripe-fault", &af.STRIPE_SHIFT_EVERY))
+        return 2;
+    terminal.analysis().setFaults(af);
 
     TSimWire wire;
     if (!countOption(p, "baud", &wire.BAUD))

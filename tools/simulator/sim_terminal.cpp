@@ -146,6 +146,7 @@ TSimTerminal::TSimTerminal(TTimeSource now, qint64 terminalStartMs)
     startSourceMs_ = now_();
     clockBaseMs_ = terminalStartMs != 0 ? terminalStartMs : startSourceMs_;
     sourceAtBase_ = startSourceMs_;
+    analysis_.setLog([this](const QString& t) { log(t); });
     buildTerminal();
 }
 
@@ -214,8 +215,8 @@ void TSimTerminal::buildTerminal()
     setBlock(bu, MOD_ROUTER, SIM_ROUTER_DEFAULT(), -1);
     // DSP: transmitter registers, level histograms and a recorded oscillogram.
     auto putDsp = [](TStation& st, int wordAddr, int16_t v) { putWord(st.DSP, 2 * wordAddr, uint16_t(v)); };
-    for (int i = 0; i < 4; ++i)
-        putDsp(bu, DSP_REG_TX + i, int16_t(0x100 * (i + 1)));
+    for (int i = 0; i < 4; ++i) // no test runs at start: the test registers are 0
+        putDsp(bu, DSP_REG_TX + i, 0);
     for (uint16_t g : DSP_GIST)
         for (int i = 0; i < 64; ++i)
             putDsp(bu, g + i, int16_t(1000 * std::exp(-((i - 32) * (i - 32)) / 64.0)));
@@ -547,6 +548,7 @@ std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)
         return setModes(st, r);
     case WRITE_HOST_CONTROL_REG:
         st.CONTROL_REG = r.DATA;
+        analysis_.controlWritten(r.STATION, st.DSP, r.DATA); // --- analysis hook: test registers ---
         // --- rack hook: test effects of the register ---
         if (r.STATION >= 32 && !SIM_RACK_CONTROL(st.TIP, st.RAM, r.DATA)) {
             log(QStringLiteral("refused: a control register has three bytes"));
@@ -621,6 +623,7 @@ void TSimTerminal::refreshRam(uint8_t station, TStation& st)
 std::optional<QByteArray> TSimTerminal::readRam(TStation& st, const TSimRequest& r)
 {
     refreshRam(r.STATION, st);
+    analysis_.ramRead(r.STATION, st.RAM, r.START); // --- analysis hook: link counters ---
     const int count = std::min(int(r.COUNT), SIM_BMK_ANSWER_LIMIT(st.TIP, st.RAM, r.FUNC, r.START).value_or(r.COUNT));
     return st.RAM.mid(r.START, count).leftJustified(count, 0, true);
 }
@@ -804,9 +807,10 @@ std::optional<QByteArray> TSimTerminal::readDsp(TStation& st, const TSimRequest&
         log(QStringLiteral("refused: station %1 has no signal processor").arg(r.STATION));
         return std::nullopt;
     }
-    // The recording is ready from the second readiness poll after an order.
-    if (r.START == DSP_OSC_READY && oscPolls_++ == 1)
-        putWord(st.DSP, 2 * DSP_OSC_READY, 1);
+    // --- analysis hook: readiness, detector levels, the stripe fault ---
+    const QByteArray prm = r.STATION == STATION_BU ? st.EEPROM[MOD_PRM_TCH].DATA : QByteArray();
+    if (auto a = analysis_.dspRead(r.STATION, st.DSP, r, now_(), prm))
+        return *a;
     return st.DSP.mid(2 * r.START, r.COUNT).leftJustified(r.COUNT, 0, true);
 }
 
@@ -819,10 +823,7 @@ std::optional<QByteArray> TSimTerminal::writeDsp(TStation& st, const TSimRequest
     const int at = 2 * r.START;
     const int n = std::min(int(r.DATA.size()), int(st.DSP.size()) - at);
     st.DSP.replace(at, n, r.DATA.left(n));
-    if (r.START == DSP_OSC_ORDER) { // a new recording: not ready until polled
-        putWord(st.DSP, 2 * DSP_OSC_READY, 0);
-        oscPolls_ = 0;
-    }
+    analysis_.dspWritten(r.STATION, st.DSP, r); // --- analysis hook: a recorder order ---
     return QByteArray();
 }
 

@@ -19,6 +19,7 @@
 // failure; the reason goes to the log.
 #include "exchange/catalogue.h"
 #include "model/clock.h"
+#include "sim_analysis.h"
 #include "sim_rack.h"
 #include "sim_bmk.h"
 #include <QByteArray>
@@ -121,6 +122,10 @@ public:
     void setOlderChannelFirmware(bool on) { olderChannelFirmware_ = on; }
     bool olderChannelFirmware() const { return olderChannelFirmware_; }
 
+    // The signal processors' recorder, detector levels, test registers and
+    // link counters (sim_analysis.h): readiness delays and the stripe fault.
+    TSimAnalysis& analysis() { return analysis_; }
+
     // State files: the memories, the rack and the journal.
     QJsonObject saveState() const;
     bool loadState(const QJsonObject& state, QString* error);
@@ -193,7 +198,7 @@ private:
     qint64 nextEventMs_ = 0;
     int eventCycle_ = 0;
     int eventNumber_ = 0;
-    int oscPolls_ = 0; // readiness polls since the last oscillogram order
+    TSimAnalysis analysis_;
 
     bool olderChannelFirmware_ = false;
     int requests_ = 0;      // since creation

@@ -1,4 +1,6 @@
 #include "exchange/windows/program.h"
+#include "analysis/windows/pa_prd_form.h"
+#include "analysis/windows/pa_prm_form.h"
 #include "auxiliary/configuration_listing.h"
 #include "auxiliary/windows/bmk_context_form.h"
 #include "auxiliary/windows/bmk_param_form.h"
@@ -66,7 +68,9 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     add(TFormId::kd, makeChannelForm(TFormId::kd, ex, runMain));
     routerForm_ = add(TFormId::router, std::make_unique<Trouter_form>(ex));
     indikForm_ = add(TFormId::indik, std::make_unique<Tindik_form>(ex));
+    add(TFormId::pa_prm, std::make_unique<Tpa_prm_form>(ex, sys.filesDir()));
     listForm_ = add(TFormId::list, std::make_unique<Tlist_form>(sys.image, sys.listing, sys.filesDir()));
+    add(TFormId::pa_prd, std::make_unique<Tpa_prd_form>(ex, sys.filesDir()));
     add(TFormId::in, std::make_unique<Tin_form>(ex));
     add(TFormId::out, std::make_unique<Tout_form>(ex));
     add(TFormId::sign, std::make_unique<Tsign_form>(ex));
