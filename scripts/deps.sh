@@ -2,7 +2,8 @@
 # Installs what the build, the tests and the program need on Debian, only when missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config qt6-base-dev libzip-dev
-      qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev zip unzip)
+      qt6-translations-l10n libgtest-dev libgmock-dev libbenchmark-dev zip unzip
+      file help2man desktop-file-utils lintian)
 [ "${1:-}" = "--gui" ] && pkgs+=(xvfb xauth)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,42 +1,83 @@
 // The largon program: reads its options, creates the run's shared state and
 // every window in the fixed order (the main window first), connects to the
 // terminal and runs the event loop until the main window is closed.
+#include "exchange/home_dirs.h"
 #include "exchange/system.h"
 #include "exchange/windows/main_form.h"
 #include "exchange/windows/program.h"
 #include "ident/translations.h"
 #include "ident/windows/prompter.h"
+#include "largon_version.h"
 #include "link/rs232port.h"
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
-
-// The folder with "config.ini", "serial.ini" and "Files/": the program's own
-// folder when it may be written, else the user's configuration folder.
-QString defaultHome()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(dir).isWritable())
-        return dir;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-}
 
 QStringList serialPorts()
 {
     return RS232NAMESLISTSYSTEM(true).split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
 }
 
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("LargonLinux"));
+    QCoreApplication::setOrganizationName(QStringLiteral("LargonLinux"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LARGON_VERSION));
+}
+
+void describeOptions(QCommandLineParser& p)
+{
+    p.setApplicationDescription(
+        QStringLiteral("Configures and monitors the communication terminal over a serial port or TCP."));
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions({
+        {"tcp", "Connect over TCP to HOST:PORT for this run (e.g. 127.0.0.1:7778).", "host:port"},
+        {"port", "Connect to the serial port DEVICE for this run (e.g. ttyUSB0 or /dev/ttyUSB0).", "device"},
+        {"home",
+            "The folder holding config.ini, serial.ini and Files/. By default a copy run from a folder it "
+            "may write (its build tree) keeps them there; an installed copy keeps config.ini and serial.ini "
+            "in ~/.config/LargonLinux and Files/ in ~/.local/share/LargonLinux.",
+            "dir"},
+        {"screenshot",
+            "Debugging aid: save a picture of the main window to FILE after SECONDS "
+            "(--screenshot-delay, default 5) and quit.",
+            "file"},
+        {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
+    });
+}
+
+// "--help" and "--version" only print: they must work where there is no
+// display (a terminal over ssh, the packaging step that writes the manual
+// page), so they are answered before the windowing system is touched.
+bool onlyPrints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--")
+            break;
+        if (a == "-h" || a == "-?" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (onlyPrints(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameTheProgram();
+        QCommandLineParser p;
+        describeOptions(p);
+        p.process(app); // prints and exits
+        return 0;
+    }
     // Qt's own dialogs everywhere, never the desktop's: those speak the
     // system's language, and the program's users always want Russian.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
@@ -45,26 +86,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "Qt's Russian translation (qtbase_ru.qm) was not found; "
             "standard buttons and dialogs stay in English\n");
-    QApplication::setApplicationName(QStringLiteral("LargonLinux"));
-    QApplication::setOrganizationName(QStringLiteral("LargonLinux"));
+    nameTheProgram();
+    // The desktop matches the windows to the menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("largonlinux"));
 
     QCommandLineParser p;
-    p.setApplicationDescription(
-        QStringLiteral("Configures and monitors the communication terminal over a serial port or TCP."));
-    p.addHelpOption();
-    p.addOptions({
-        {"tcp", "Connect over TCP to HOST:PORT for this run (e.g. 127.0.0.1:7778).", "host:port"},
-        {"port", "Connect to the serial port DEVICE for this run (e.g. ttyUSB0 or /dev/ttyUSB0).", "device"},
-        {"home",
-            "The folder holding config.ini, serial.ini and Files/ (default: the program's "
-            "folder when writable, else the user's configuration folder).",
-            "dir"},
-        {"screenshot",
-            "Debugging aid: save a picture of the main window to FILE after SECONDS "
-            "(--screenshot-delay, default 5) and quit.",
-            "file"},
-        {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
-    });
+    describeOptions(p);
     p.process(app);
 
     QString error;
@@ -73,13 +100,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    const QString home = p.isSet("home") ? p.value("home") : defaultHome();
-    if (!QDir().mkpath(home)) {
-        std::fprintf(stderr, "Cannot create the folder %s\n", qPrintable(home));
+    const THomeDirs dirs = chooseHomeDirs(homePlacesOfThisRun(p.value("home")));
+    if (const QString failed = makeHomeDirs(dirs); !failed.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failed));
         return 2;
     }
 
-    TSystem sys(QDir(home).absolutePath());
+    TSystem sys(dirs);
     TDialogPrompter prompter;
     sys.exchange.setPortList(serialPorts());
     // The windows, created once in their fixed order; they live for the whole run.

@@ -7,6 +7,7 @@
 #include "events/event_decoder.h"
 #include "events/event_store.h"
 #include "exchange/exchange.h"
+#include "exchange/home_dirs.h"
 #include "ident/access.h"
 #include "model/device_image.h"
 #include "model/listing.h"
@@ -15,17 +16,22 @@
 
 class TSystem {
 public:
-    // homeDir: the program's folder with "config.ini", "serial.ini" and "Files/".
+    // homeDir: one folder with "config.ini", "serial.ini" and "Files/".
     explicit TSystem(const QString& homeDir);
+    // The settings and the data in folders of their own (see home_dirs.h).
+    explicit TSystem(const THomeDirs& dirs);
     TSystem(const TSystem&) = delete;
     TSystem& operator=(const TSystem&) = delete;
 
-    const QString& homeDir() const { return home_; }
+    // The data folder: "Files/" and the exchange log live here.
+    const QString& homeDir() const { return dirs_.data; }
+    // The folder of "config.ini" and "serial.ini".
+    const QString& configDir() const { return dirs_.config; }
     // The folder every file the program writes lives under ("Files/").
     QString filesDir() const;
 
 private:
-    QString home_;
+    THomeDirs dirs_;
 
 public:
     // Declared in construction order: the controller refers to the others.
