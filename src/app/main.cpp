@@ -48,6 +48,10 @@ void describeOptions(QCommandLineParser& p)
             "(--screenshot-delay, default 5) and quit.",
             "file"},
         {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
+        {"open",
+            "Debugging aid: run these actions of the main window two seconds after start, as the menu "
+            "would (comma-separated names, e.g. aViewTchIn,aViewRouter).",
+            "actions"},
     });
 }
 
@@ -118,6 +122,17 @@ int main(int argc, char** argv)
     sys.exchange.START(*choice);
     mainForm.afterStart();
 
+    if (p.isSet("open")) {
+        const QStringList names = p.value("open").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QTimer::singleShot(2000, &mainForm, [&mainForm, names] {
+            for (const QString& name : names) {
+                if (!mainForm.action(name.trimmed()))
+                    std::fprintf(stderr, "No action %s\n", qPrintable(name));
+                else
+                    mainForm.runAction(name.trimmed());
+            }
+        });
+    }
     if (p.isSet("screenshot")) {
         const QString file = p.value("screenshot");
         QTimer::singleShot(p.value("screenshot-delay").toInt() * 1000, &mainForm, [&mainForm, file] {
