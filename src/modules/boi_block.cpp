@@ -66,11 +66,6 @@ TBoiContextView contextView(const TContext_boi& c)
     return v;
 }
 
-QString boiReadText(const QString& id)
-{
-    return QStringLiteral("Прочитаны данные ") + id + QStringLiteral(" блока БОИ");
-}
-
 // --- Tabs and actions ---
 
 std::optional<TBoiTabRead> boiTabRead(int tab, bool readAllRunning)

@@ -65,7 +65,11 @@ struct TBoiContextView {
 };
 TBoiContextView contextView(const TContext_boi& c);
 // Status panel 0 after a context or settings answer: "Прочитаны данные <id> блока БОИ".
-QString boiReadText(const QString& id);
+// Inline: the exchange controller's library, below this one, says it too.
+inline QString boiReadText(const QString& id)
+{
+    return QStringLiteral("Прочитаны данные ") + id + QStringLiteral(" блока БОИ");
+}
 
 // --- Tabs, actions and reads ---
 

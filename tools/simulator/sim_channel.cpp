@@ -39,10 +39,12 @@ TParamTchPrm simParamTchPrm()
     r.POROG_CS2 = r.POROG_CS;
     r.POROG_LOW2 = r.POROG_LOW;
     r.POROG_HIGH2 = r.POROG_HIGH;
-    r.POROG_PA_OSN_HI = 1200;
-    r.POROG_PA_OSN_LO = 900;
-    r.POROG_PA_USK_HI = 1500;
-    r.POROG_PA_USK_LO = 1100;
+    // Command detector thresholds as a commissioned receiver holds them: the
+    // histogram lamps and the simulated levels follow these.
+    r.POROG_PA_OSN_HI = 7500;
+    r.POROG_PA_OSN_LO = 6000;
+    r.POROG_PA_USK_HI = 5000;
+    r.POROG_PA_USK_LO = 3750;
     r.POROG_BLK = 700;
     r.POROG_DIS_2 = 2000;
     r.UOGR_A = r.UOGR_B = r.UOGR_V = 16000;
