@@ -4,9 +4,15 @@
 #include "model/device_image.h"
 #include "model/format.h"
 #include "model/listing.h"
+#include "modules/dk_editor.h"
+#include "modules/ok_editor.h"
+#include "modules/routing.h"
+#include "modules/tch_prd_editor.h"
+#include "modules/tch_prm_editor.h"
+#include "modules/vh_editor.h"
 
-#include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -55,6 +61,27 @@ TEST_F(ConfigurationListing, TheControlUnitThenTheModulesThenTheRackInSlotOrder)
     const qsizetype n = lines.size();
     LIST_CONFIGURATION(d, listing);
     EXPECT_EQ(listing.TXTLIST().size(), n);
+}
+
+// A save lists every channel module's settings, in the order of the channel
+// windows, before the routing table.
+TEST_F(ConfigurationListing, EveryChannelModuleIsListedBeforeTheRoutingTable)
+{
+    QByteArray table;
+    ASSERT_FALSE(CODE_FROM_LIST(TRouterGrid::make({1}, {4}), table).has_value());
+    ASSERT_LE(size_t(table.size()), d.ROUTER.BUF.size());
+    std::copy(table.begin(), table.end(), d.ROUTER.BUF.begin());
+    d.ROUTER.COUNT = int32_t(table.size());
+    LIST_CONFIGURATION(d, listing);
+    const QStringList s = sections(listing);
+    qsizetype last = -1;
+    for (const QString& title : {TVhEditor::TITLE, TOkPrmEditor::TITLE, TOkPrdEditor::TITLE, TDkPrmEditor::TITLE,
+             TDkPrdEditor::TITLE, TTchPrmEditor::TITLE, TTchPrdEditor::TITLE}) {
+        const qsizetype at = s.indexOf(title);
+        EXPECT_GT(at, last) << title.toStdString() << " in " << s.join(" | ").toStdString();
+        last = at;
+    }
+    EXPECT_GT(s.indexOf(QStringLiteral("УСТАВКИ МОДУЛЯ МАРШРУТИЗАЦИИ")), last) << s.join(" | ").toStdString();
 }
 
 TEST_F(ConfigurationListing, TheAuxiliaryModuleWithAHighFrequencyChannel)
