@@ -6,6 +6,7 @@
 #include "exchange/transfers.h"
 #include "ident/access.h"
 #include "model/device_image.h"
+#include "modules/discrete_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -228,7 +229,9 @@ void TDispatch::ONRDJKI(bool& Ok)
     }
     if (!ACCEPTS(*b, n, e.COUNT_BYTE)) {
         // Not the whole answer, or more than its record: the record stays.
-        ex_.text(b->form, slot, 0, TXT_LENGTH_MISMATCH + QStringLiteral(" : id=") + e.ID);
+        // The sixteen-input block's window says which way the count is off.
+        const QString why = b->id == TBlockId::ParamIn16 ? in16CountText(n) : QString();
+        ex_.text(b->form, slot, 0, why.isEmpty() ? TXT_LENGTH_MISMATCH + QStringLiteral(" : id=") + e.ID : why);
         return;
     }
     TDeviceImage& d = ex_.image();

@@ -213,16 +213,6 @@ TListRows listing(const TParam_in16& p, int slot)
     return inListing(QStringLiteral("Программные уставки блока ВХ16 № "), s.tak.text, s.ton, slot);
 }
 
-QString in16CountText(int n)
-{
-    const int expected = int(TParam_in16::KS_AT);
-    if (n > expected)
-        return QStringLiteral("количетво параметров больше прочитанных");
-    if (n < expected)
-        return QStringLiteral("количетво параметров меньше прочитанных");
-    return {};
-}
-
 // --- ВЫХ ---
 
 namespace {

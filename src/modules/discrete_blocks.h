@@ -81,8 +81,17 @@ TPackResult pack(const TIn16ParamState& s, TParam_in16& p);
 TListRows listing(const TParam_in16& p, int slot);
 // The text panel 0 shows for a settings answer of n bytes that is not the
 // expected 34 (spelled as the terminal's tools have always shown it); empty
-// for 34.
-QString in16CountText(int n);
+// for 34. Inline: the exchange controller, in the library below this one,
+// shows it when it refuses such an answer.
+inline QString in16CountText(int n)
+{
+    const int expected = int(TParam_in16::KS_AT);
+    if (n > expected)
+        return QStringLiteral("количетво параметров больше прочитанных");
+    if (n < expected)
+        return QStringLiteral("количетво параметров меньше прочитанных");
+    return {};
+}
 
 // --- "ВЫХ" and "ВЫХ16" ---
 

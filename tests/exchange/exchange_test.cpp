@@ -736,3 +736,29 @@ TEST(ExchangePolling, TheIdleBatchKeepsItsPeriod)
 }
 
 } // namespace
+
+// A sixteen-input block's settings answer of the wrong length is refused and
+// its window says which way the count is off; the record stays as it was.
+TEST(ExchangeDispatch, ASixteenInputSettingsAnswerOfTheWrongLengthSaysWhichWay)
+{
+    for (const auto& [n, text] : {std::pair{30, "количетво параметров меньше прочитанных"}}) {
+        SCOPED_TRACE(n);
+        ExchangeRig rig;
+        FakeWindow in16(rig.ex(), TFormId::in16, true, 2);
+        ASSERT_TRUE(rig.linked());
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
+        const auto before = rig.img().PARAM_IN16[2];
+        bool answered = false;
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id != QLatin1String("rdParam_in16"))
+                return ExchangeRig::toSim();
+            answered = true;
+            return ExchangeRig::bytes(n, char(0xA5));
+        };
+        ASSERT_TRUE(rig.read(QStringLiteral("rdParam_in16"), 2));
+        ASSERT_TRUE(rig.runUntil([&] { return answered; }));
+        rig.tick(2);
+        EXPECT_EQ(in16.status[0], QString::fromUtf8(text));
+        EXPECT_TRUE(rig.img().PARAM_IN16[2] == before);
+    }
+}
