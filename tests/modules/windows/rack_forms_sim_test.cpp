@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Readable failure messages for texts.
 static void PrintTo(const QString& s, std::ostream* os)
@@ -377,4 +379,70 @@ TEST_F(RackFormsOnSimulator, BoiShortPartsAreContinuedOrKept)
         w.statusText(0), "Неполный ответ rdParam_boi_1 блока БОИ: прочитано 100 из 128 байт, параметры не изменены");
     EXPECT_EQ(rig.img().PARAM_BOI1[4], whole);
     EXPECT_EQ(child<QLineEdit>(w, "edAddress1")->text(), "3");
+}
+
+// ВХ (slot 2), ВХ16 (slot 3) and СИГН (slot 8) of the simulator's rack: a
+// settings field edited, written with the terminal taken out, the terminal's
+// block equal to the slot's record, then read back into the window.
+TEST_F(RackFormsOnSimulator, InputAndSignalBlocksWriteAndReadBack)
+{
+    struct Case {
+        const char* name;
+        int slot;
+        const char* edit;
+        const char* typed;
+        std::function<std::unique_ptr<TBlockForm>(TExchange&)> make;
+        std::function<QByteArray(TDeviceImage&, bool clear)> record;
+    };
+    const Case cases[] = {
+        {"ВХ", 1, "edTak", "12", [](TExchange& ex) { return std::make_unique<Tin_form>(ex); },
+            [](TDeviceImage& d, bool clear) {
+                if (clear)
+                    d.PARAM_IN[1] = {};
+                return bytesOf(d.PARAM_IN[1]);
+            }},
+        {"ВХ16", 2, "edTak", "14", [](TExchange& ex) { return std::make_unique<Tin16_form>(ex); },
+            [](TDeviceImage& d, bool clear) {
+                if (clear)
+                    d.PARAM_IN16[2] = {};
+                return bytesOf(d.PARAM_IN16[2]);
+            }},
+        {"СИГН", 7, "edNkadr", "5", [](TExchange& ex) { return std::make_unique<Tsign_form>(ex); },
+            [](TDeviceImage& d, bool clear) {
+                if (clear)
+                    d.PARAM_SIGN[7] = {};
+                return bytesOf(d.PARAM_SIGN[7]);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeRig r;
+        std::unique_ptr<TBlockForm> w = c.make(r.ex());
+        ASSERT_TRUE(r.linked());
+        w->setSlot(c.slot);
+        w->show();
+        w->opened();
+        auto* edit = child<QLineEdit>(*w, c.edit);
+        const QByteArray before = r.sim.block(uint8_t(32 + c.slot), 0);
+        ASSERT_TRUE(r.runUntil([&] { return c.record(r.img(), false) == before && !edit->text().isEmpty(); }));
+
+        r.sys->access.setPassed();
+        r.ex().aVivod();
+        ASSERT_TRUE(r.runUntil([&] { return w->action("aWrParam")->isEnabled(); }));
+        edit->setText(c.typed);
+        w->action("aWrParam")->trigger();
+        ASSERT_TRUE(r.runUntil([&] { return w->statusText(1).startsWith("Записаны параметры"); }));
+        const QByteArray stored = r.sim.block(uint8_t(32 + c.slot), 0);
+        EXPECT_NE(stored, before);
+        EXPECT_EQ(c.record(r.img(), false), stored) << "the confirmed write is the slot's record";
+
+        c.record(r.img(), true);
+        edit->clear();
+        w->setStatusText(1, {});
+        w->action("aRdParam")->trigger();
+        ASSERT_TRUE(r.runUntil([&] { return !edit->text().isEmpty(); }));
+        EXPECT_EQ(c.record(r.img(), false), stored);
+        EXPECT_DOUBLE_EQ(edit->text().toDouble(), QString::fromLatin1(c.typed).toDouble())
+            << edit->text().toStdString();
+    }
 }
