@@ -262,3 +262,16 @@ TEST_F(SimRack, FaultsFromTheStateFile)
 
     EXPECT_FALSE(sim.loadState(QJsonObject{{"rack_faults", QJsonObject{{"boi_short", 1}}}}, &why));
 }
+
+// The rack's firmware comes from the state file: the context and the
+// formulars report it, and the state keeps it; nonsense is refused.
+TEST_F(SimRack, RackFirmwareFromTheStateFile)
+{
+    sim.setSlot(SLOT, I_VIH);
+    QString why;
+    ASSERT_TRUE(sim.loadState(QJsonObject{{"rack_firmware", 20}}, &why)) << why.toStdString();
+    EXPECT_EQ(read<TContext_out>("rdContext_out").VERSION, 20);
+    EXPECT_EQ(sim.saveState()["rack_firmware"].toInt(), 20);
+    for (const QJsonValue bad : {QJsonValue(0), QJsonValue(256), QJsonValue("2.0")})
+        EXPECT_FALSE(sim.loadState(QJsonObject{{"rack_firmware", bad}}, &why));
+}

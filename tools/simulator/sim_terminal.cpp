@@ -43,7 +43,6 @@ constexpr uint16_t DSP_GIST[] = {DSP_GIST_1, DSP_GIST_2_SECT, DSP_GIST_2};
 
 // The realistic rack the simulator starts with.
 constexpr std::array<uint8_t, 8> DEFAULT_RACK = {I_VIH, I_VH, I_VH16, 0, I_BOI, I_SDH, 0, I_SIGN};
-constexpr uint8_t BLOCK_VERSION = 15;
 
 QDateTime toDateTime(qint64 ms)
 {
@@ -256,7 +255,7 @@ void TSimTerminal::buildRackStation(int slot, uint8_t tip)
     stations_.erase(station);
     // --- rack contents (sim_rack): the block starts in the control unit's mode ---
     const uint8_t mode = uint8_t(stations_[STATION_BU].RAM[MODE_AT + 4]);
-    const std::optional<TSimRackContents> block = SIM_RACK_BLOCK(tip, slot, BLOCK_VERSION, mode);
+    const std::optional<TSimRackContents> block = SIM_RACK_BLOCK(tip, slot, rackFirmware_, mode);
     if (!block) // a block the program never asks: it stays silent
         return;
     TStation& st = stations_[station];
@@ -325,7 +324,7 @@ void TSimTerminal::writeFormulars()
     TBlock& cfg = bu.EEPROM[SUPERVIZOR];
     for (int s = 0; s < int(slots_.size()); ++s) {
         const uint8_t tip = slots_[size_t(s)];
-        const uint8_t ver = tip ? BLOCK_VERSION : 0;
+        const uint8_t ver = tip ? rackFirmware_ : 0;
         bu.RAM[RAM_FORMULAR + 2 * s] = char(tip);
         bu.RAM[RAM_FORMULAR + 2 * s + 1] = char(ver);
         cfg.DATA[22 + 2 * s] = char(tip);
@@ -932,6 +931,7 @@ QJsonObject TSimTerminal::saveState() const
     for (uint8_t t : slots_)
         rack.append(int(t));
     root["slots"] = rack;
+    root["rack_firmware"] = int(rackFirmware_);
     root["bmk"] = bmk_.toJson();
     QJsonObject stations;
     for (const auto& [addr, st] : stations_) {
@@ -990,6 +990,18 @@ bool TSimTerminal::loadState(const QJsonObject& root, QString* error)
         if (!t.isValid())
             return fail(QStringLiteral("\"time\" is not an ISO date and time"));
         setClock(QDateTime(t.date(), t.time(), QTimeZone::utc()).toMSecsSinceEpoch());
+    }
+    // The rack blocks' firmware in tenths (15 = 1.5): the rules that depend on
+    // it (ВЫХ delays, SDH receive addresses) can be shown. The rack is rebuilt.
+    if (root.contains("rack_firmware")) {
+        const int v = root["rack_firmware"].toInt(-1);
+        if (!root["rack_firmware"].isDouble() || v < 1 || v > 255)
+            return fail(QStringLiteral("\"rack_firmware\" must be a version in tenths, 1…255"));
+        rackFirmware_ = uint8_t(v);
+        for (int s = 0; s < int(slots_.size()); ++s)
+            if (slots_[size_t(s)])
+                buildRackStation(s, slots_[size_t(s)]);
+        writeFormulars();
     }
     if (root.contains("slots")) {
         const QJsonArray rack = root["slots"].toArray();

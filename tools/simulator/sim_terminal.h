@@ -201,6 +201,7 @@ private:
     TSimAnalysis analysis_;
 
     bool olderChannelFirmware_ = false;
+    uint8_t rackFirmware_ = 15; // the rack blocks' firmware in tenths (1.5)
     int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
     int faultAnswers_ = 0;
