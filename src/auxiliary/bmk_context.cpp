@@ -296,9 +296,10 @@ const TBmkTicket* BMK_TICKET(const QString& id, uint8_t func)
 
 std::optional<double> BMK_KOEF_PRM2(const uint8_t* data, size_t n)
 {
-    if (n != 4 || data == nullptr)
+    TKoefPrm2 r;
+    if (!LOAD_ACCEPTED(r, data, n))
         return std::nullopt;
-    return ARRTOWORD(data + 2) / 100.0;
+    return BMK_KOEF_PRM2(r);
 }
 
 QString BMK_KOEF_TEXT(double k, const QLocale& loc)

@@ -180,6 +180,11 @@ const TBmkTicket* BMK_TICKET(const QString& id, uint8_t func);
 inline const QString BMK_KOEF_TCH_ACTION = QStringLiteral("Коэффициенты в ТЧ");
 // "rdKoef_prm2" answer (4 bytes): word 1 / 100; nothing for another size.
 std::optional<double> BMK_KOEF_PRM2(const uint8_t* data, size_t n);
+// The stored record's coefficient.
+inline double BMK_KOEF_PRM2(const TKoefPrm2& r)
+{
+    return r.K100 / 100.0;
+}
 // "k = 1.234"
 QString BMK_KOEF_TEXT(double k, const QLocale& loc = formatLocale());
 // "DEF_INI_FILE_bmk_tch.dat" in the files folder.

@@ -108,7 +108,7 @@ public:
     TCoefBmkPrm KOEF2_BMK_PRM;
     TPorogBmkPrm POROG_BMK_PRM;
     TIzmBmkPrm IZM_BMK_PRM;
-    TRawRecord<4> KOEF_PRM2;
+    TKoefPrm2 KOEF_PRM2;
     TBmkCopies<TParam_vch2> PARAM_VCH2;
     TBmkCopies<TContext_vch2> CONTEXT_VCH2;
     TBmkCopies<TParam_vch1> PARAM_VCH1;

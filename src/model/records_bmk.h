@@ -252,6 +252,29 @@ struct TKoef_um : TBmkRecordIo<TKoef_um> {
 };
 static_assert(TKoef_um::SIZE == 4 + 4);
 
+// The coefficient of the module's second receiver as "rdKoef_prm2" answers it:
+// the head of the module's settings block (two bytes, kept as read) and the
+// coefficient × 100.
+struct TKoefPrm2 : TBmkRecordIo<TKoefPrm2> {
+    static constexpr size_t SIZE = 4;
+    static constexpr std::array<size_t, 1> ACCEPTED_SIZES = {SIZE};
+    std::array<uint8_t, 2> HEAD{};
+    uint16_t K100 = 0;
+
+    void read(TByteReader& r)
+    {
+        r.bytes(HEAD.data(), HEAD.size());
+        K100 = r.u16();
+    }
+    void write(TByteWriter& w) const
+    {
+        w.bytes(HEAD.data(), HEAD.size());
+        w.u16(K100);
+    }
+    friend bool operator==(const TKoefPrm2&, const TKoefPrm2&) = default;
+};
+static_assert(TKoefPrm2::SIZE == 2 + 2);
+
 // --- High-frequency blocks "ВЧ1" and "ВЧ2" ---------------------------------
 
 struct TContext_vch1 : TBmkRecordIo<TContext_vch1> {

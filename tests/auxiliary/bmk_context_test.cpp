@@ -1,6 +1,7 @@
 #include "auxiliary/bmk_context.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +198,12 @@ TEST(BmkContext, ReceiverTwoCoefficient)
     const uint8_t answer[4] = {2, 0, 0x39, 0x30}; // word 1 = 12345
     EXPECT_EQ(BMK_KOEF_PRM2(answer, 4), 123.45);
     EXPECT_FALSE(BMK_KOEF_PRM2(answer, 3));
+    TKoefPrm2 r;
+    r.load(answer);
+    EXPECT_EQ(BMK_KOEF_PRM2(r), 123.45);
+    uint8_t back[4] = {};
+    r.store(back);
+    EXPECT_TRUE(std::equal(back, back + 4, answer)) << "the head of the settings block is kept as read";
     EXPECT_EQ(BMK_KOEF_TEXT(123.45, C), QStringLiteral("k = 123.450"));
 
     QTemporaryDir dir;

@@ -331,12 +331,9 @@ void Tbmk_context_form::recordChanged(TBlockId block, int)
         REFRESH_FORMULARS();
         break;
     case TBlockId::KoefPrm2: {
-        const QByteArray b = RECORD_BYTES(image_, TBlockId::KoefPrm2, -1);
-        if (const auto k = BMK_KOEF_PRM2(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()))) {
-            koefTch_ = *k;
-            SAVE_BMK_TCH(koefFile_, koefTch_);
-            showKoefTch();
-        }
+        koefTch_ = BMK_KOEF_PRM2(image_.KOEF_PRM2);
+        SAVE_BMK_TCH(koefFile_, koefTch_);
+        showKoefTch();
         break;
     }
     default:
