@@ -1,6 +1,10 @@
 // The largon program: reads its options, creates the run's shared state and
 // every window in the fixed order (the main window first), connects to the
-// terminal and runs the event loop until the main window is closed.
+// terminal and runs the event loop until the main window is closed. SIGTERM,
+// SIGINT and SIGHUP close the main window as the user would, so the port is
+// closed and "config.ini" and "serial.ini" are written; a session that ends
+// has both files written when it asks the program to save its data.
+#include "exchange/connection.h"
 #include "exchange/home_dirs.h"
 #include "exchange/system.h"
 #include "exchange/windows/main_form.h"
@@ -8,18 +12,54 @@
 #include "ident/translations.h"
 #include "ident/windows/prompter.h"
 #include "largon_version.h"
-#include "link/rs232port.h"
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QRegularExpression>
+#include <QDialog>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
-QStringList serialPorts()
+// The signals that end the program in order. The handler only writes a byte
+// into a socket pair; the event loop reads it and closes the main window.
+int signalPair[2] = {-1, -1};
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+void onEndingSignal(int)
 {
-    return RS232NAMESLISTSYSTEM(true).split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+    const int saved = errno;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPair[1], &c, 1); // a full pair already holds a wake-up
+    errno = saved;
+}
+
+// Calls end on the event loop when one of the ending signals arrives; false
+// when the socket pair or a handler could not be set up.
+bool watchEndingSignals(QObject* context, const std::function<void()>& end)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPair) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(signalPair[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [end] {
+        char buf[16];
+        while (::read(signalPair[0], buf, sizeof buf) > 0) { }
+        end();
+    });
+    struct sigaction sa { };
+    sa.sa_handler = onEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const int sig : ENDING_SIGNALS)
+        if (::sigaction(sig, &sa, nullptr) != 0)
+            return false;
+    return true;
 }
 
 void nameTheProgram()
@@ -112,15 +152,39 @@ int main(int argc, char** argv)
 
     TSystem sys(dirs);
     TDialogPrompter prompter;
-    sys.exchange.setPortList(serialPorts());
+    sys.exchange.connection().scanPorts();
     // The windows, created once in their fixed order; they live for the whole run.
     TProgram program(sys, prompter);
     Tmain_form& mainForm = program.mainForm();
     prompter.setParent(&mainForm);
 
+    // Ending by a signal is closing the main window: the port is closed and
+    // the settings written. A question open meanwhile is answered "no" (its
+    // safe answer), so that its loop ends too.
+    bool ending = false;
+    const auto end = [&mainForm, &ending] {
+        ending = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+        mainForm.close();
+        QCoreApplication::quit();
+    };
+    if (!watchEndingSignals(&mainForm, end))
+        std::fprintf(stderr, "Signal handling could not be set up; ending by a signal will not save settings\n");
+    // The session ends: the settings are written at once, for the session
+    // may end the program without asking again; when it does ask, the
+    // program ends as if its window were closed.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
+        [&sys](QSessionManager&) { sys.exchange.connection().SAVE_SETTINGS(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, [&mainForm] { mainForm.close(); });
+
     mainForm.show();
     sys.exchange.START(*choice);
     mainForm.afterStart();
+    // A signal that came while the start showed a message: the main loop is not run.
+    if (ending)
+        return 0;
 
     if (p.isSet("open")) {
         const QStringList names = p.value("open").split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -544,7 +544,11 @@ void TRS232Port::OPEN()
     // Only an existing character device under /dev/ is opened, and never created.
     if (const int err = checkDevice(name, nullptr))
         raiseOpen(name, RS232ERRNOTEXIST, err);
-    int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (RS232LOCKHOLDER(name, LOCKDIRS))
+        raiseOpen(name, RS232ERRDEVICEBUSY, EBUSY);
+    const QByteArray path = QFile::encodeName(name);
+    const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = OPENDEVICE ? OPENDEVICE(path.constData(), flags) : ::open(path.constData(), flags);
     if (fd < 0) {
         const int err = errno;
         raiseOpen(name, openErrorCode(err), err);
@@ -569,6 +573,9 @@ void TRS232Port::OPEN()
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         failWithErrno(RS232ERRSETTINGSNOTSUPPORT);
+    // Root may open a tty another program holds exclusively; it is not taken.
+    if (RS232HELDEXCLUSIVE(fd))
+        raiseOpen(name, RS232ERRDEVICEBUSY, EBUSY);
     if (::ioctl(fd, TIOCEXCL) != 0)
         failWithErrno(RS232ERRSETTINGSNOTSUPPORT);
     guard.exclusive = true;

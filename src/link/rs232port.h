@@ -3,9 +3,12 @@
 // reader and an optional line-watcher thread. Every notification reaches the
 // owner on the GUI thread (the thread that owns this object), as a copy, never
 // after a close or a fatal fault.
+#include "link/port_access.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
@@ -123,6 +126,11 @@ public:
     bool FCLEARONOPEN = true;
     bool FDTRONOPEN = false;
     bool FRTSONOPEN = false;
+    // A port another program holds is refused as busy, never taken: its UUCP
+    // lock file in one of these folders, or its exclusive open.
+    QStringList LOCKDIRS = RS232LOCKDIRS;
+    // Opens the device (::open by default; tests put in a failing one).
+    std::function<int(const char* path, int flags)> OPENDEVICE;
 
     std::function<void()> OnAfterOpen;
     std::function<void(bool NoError)> OnAfterClose;

@@ -162,14 +162,23 @@ bool TSerialTransport::open(const QString& name, const TSerialSettings& settings
     const QString path = SERIALDEVICEPATH(name);
     if (path.isEmpty())
         return fail(ENOENT);
+    if (RS232LOCKHOLDER(path, LOCKDIRS))
+        return fail(EBUSY);
     // No O_CREAT: a name that does not exist stays that way.
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray file = path.toLocal8Bit();
+    const int flags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const int fd = OPENDEVICE ? OPENDEVICE(file.constData(), flags) : ::open(file.constData(), flags);
     if (fd < 0)
         return fail(errno);
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         ::close(fd);
         return fail(ENODEV);
+    }
+    // Root may open a tty another program holds exclusively; it is not taken.
+    if (RS232HELDEXCLUSIVE(fd)) {
+        ::close(fd);
+        return fail(EBUSY);
     }
     if (!configure(fd, settings)) {
         const int err = errno;

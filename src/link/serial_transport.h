@@ -2,9 +2,11 @@
 // The blocking serial port of the link: a termios device opened without
 // exclusive locking, written in full and read by what is waiting. Errors are
 // values: open() and the data calls fail with errno kept for the caller.
+#include "link/port_access.h"
 #include "link/transport.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct TSerialSettings {
@@ -49,6 +51,11 @@ public:
     QString device() const { return device_; }
 
     int writeTimeoutMs = 1000; // longest wait for room in the output queue
+    // A port another program holds is refused (EBUSY), never taken: its UUCP
+    // lock file in one of these folders, or its exclusive open.
+    QStringList LOCKDIRS = RS232LOCKDIRS;
+    // Opens the device (::open by default; tests put in a failing one).
+    std::function<int(const char* path, int flags)> OPENDEVICE;
 
     std::function<void(TSerialStatus reason, const QString& value)> OnStatus;
 

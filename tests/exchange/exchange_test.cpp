@@ -618,6 +618,8 @@ TEST(ExchangeFailures, ATransportFailureDisconnectsAndReconnectingWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExchangeRig rig;
+        // Reconnecting by itself off ("reconnect=0"): the user connects again.
+        rig.ex().connection().setReconnect(false);
         rig.ex().setPortList({QStringLiteral("ttyS0")});
         rig.ex().setPortName(QStringLiteral("ttyS0"));
         rig.ex().CONNECT(c.tcp);

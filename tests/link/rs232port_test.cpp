@@ -703,8 +703,7 @@ TEST_F(PortOnPty, DestroyingAnOpenPortRaisesNothing)
 
 TEST_F(PortOnPty, BusyDeviceIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root bypasses the exclusive hold";
+    // Root too: the kernel would let root in, the port does not take it.
     open();
     TRS232Port second;
     second.FSETTINGSFOROPEN.DEVICE = pty.slave;

@@ -1,11 +1,13 @@
 #include "exchange/windows/main_form.h"
+#include "exchange/connection.h"
+#include "exchange/exchange.h"
+#include "exchange/form_link.h"
 #include "exchange/status_view.h"
 #include "exchange/system.h"
 #include "exchange/windows/bgr.h"
 #include "exchange/windows/block_form.h"
-#include "exchange/exchange.h"
-#include "exchange/form_link.h"
 #include "exchange/windows/log_view.h"
+#include "exchange/windows/port_combo.h"
 #include "exchange/windows/status_panel.h"
 #include "ident/identity.h"
 #include "ident/windows/id_form.h"
@@ -201,7 +203,9 @@ Tmain_form::Tmain_form(TSystem& system, TPrompter& prompter, QWidget* parent)
 
     connect(status, &TStatusPanel::serviceSwitched, this, [this](int tag, bool on) { ex_.ON_OFF_BTN(tag, on); });
     connect(status, &TStatusPanel::allOn, this, [this] { ex_.ON_OFF_BTN(0, true); });
-    connect(status->cbPort, &QComboBox::currentTextChanged, this, [this](const QString& t) { ex_.setPortName(t); });
+    connect(status->cbPort, &TPortCombo::portChosen, this, [this](const QString& t) { ex_.setPortName(t); });
+    connect(status->cbPort, &TPortCombo::aboutToShowList, this,
+        [this] { status->cbPort->setPorts(ex_.connection().scanPorts()); });
     status->btnWriteClock->setDefaultAction(action(QStringLiteral("aWriteClock")));
 
     Timer2.setObjectName(QStringLiteral("Timer2"));
@@ -290,6 +294,7 @@ void Tmain_form::createActions()
     bind("aEthernet", [this] {
         ex_.CONNECT(!ex_.ethernet());
         applyModeTexts();
+        showPortChoice();
     });
     applyModeTexts();
 
@@ -455,6 +460,15 @@ void Tmain_form::applyModeTexts()
     eth->setToolTip(tcp ? QStringLiteral("Включить СОМ-USB") : QStringLiteral("Включить Ethernet"));
 }
 
+void Tmain_form::showPortChoice()
+{
+    // While on TCP the combo names the peer, never a stale tty.
+    if (ex_.ethernet())
+        status->cbPort->showTcp(ex_.connection().tcpAddress());
+    else
+        status->cbPort->showPort(ex_.connection().portShown());
+}
+
 void Tmain_form::updateActions()
 {
     const TDeviceImage& d = sys_.image;
@@ -533,6 +547,8 @@ void Tmain_form::linkChanged(const QString& caption, const QString& hint, bool o
     a->setText(caption);
     a->setToolTip(hint);
     a->setChecked(open);
+    if (open)
+        showPortChoice(); // a reconnected adapter may have another tty
 }
 
 void Tmain_form::refreshContext()
@@ -886,11 +902,10 @@ void Tmain_form::afterStart()
 {
     {
         const QSignalBlocker quiet(status->cbPort);
-        status->cbPort->clear();
-        status->cbPort->addItems(ex_.portList());
-        status->cbPort->setCurrentText(ex_.portName());
+        status->cbPort->setPorts(ex_.connection().ports());
     }
     applyModeTexts();
+    showPortChoice();
     REFRESH_VIS(ex_.extView());
     updateActions();
 }
@@ -899,10 +914,7 @@ void Tmain_form::closeEvent(QCloseEvent* e)
 {
     if (!closed_) {
         closed_ = true;
-        // An empty combo (no serial ports here) keeps the port the settings had.
-        const QString port = status->cbPort->currentText().trimmed();
-        if (!port.isEmpty())
-            ex_.setPortName(port);
+        // The port chosen reached the controller with each change of the combo.
         ex_.setExtView(action(QStringLiteral("aExtend"))->isChecked());
         ex_.CLOSE_INI();
     }

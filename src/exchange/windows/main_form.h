@@ -137,6 +137,7 @@ private:
     void askSerialNumber();
     void viewPassport();
     void applyModeTexts();
+    void showPortChoice(); // the port combo shows the chosen port, or the TCP peer
 
     TSystem& sys_;
     TExchange& ex_;

@@ -1,5 +1,6 @@
 #include "exchange/windows/status_panel.h"
 #include "exchange/windows/bgr.h"
+#include "exchange/windows/port_combo.h"
 #include "model/device_image.h"
 #include "model/format.h"
 #include "modules/windows/vrxled.h"
@@ -158,9 +159,8 @@ QWidget* TStatusPanel::buildLinkLamps()
 
     auto* port = new QGroupBox(QStringLiteral("Выбор порта"), w);
     port->setObjectName(QStringLiteral("gbCOM"));
-    cbPort = new QComboBox(port);
+    cbPort = new TPortCombo(port);
     cbPort->setObjectName(QStringLiteral("cbPort"));
-    cbPort->setEditable(true); // a port outside the list (a pseudo-terminal) can be typed
     (new QVBoxLayout(port))->addWidget(cbPort);
     col->addWidget(port);
     return w;

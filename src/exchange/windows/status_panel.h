@@ -17,6 +17,7 @@ class QLabel;
 class QListWidget;
 class QToolButton;
 class TDeviceImage;
+class TPortCombo;
 class TVrxLed;
 
 class TStatusPanel : public QWidget {
@@ -42,7 +43,7 @@ public:
     TVrxLed* led_read;
     TVrxLed* led_write;
     // "Выбор порта"
-    QComboBox* cbPort;
+    TPortCombo* cbPort;
     // Front-panel display.
     QFrame* Panel1;
     std::array<QLabel*, 4> lbl_Str;

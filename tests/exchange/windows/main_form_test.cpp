@@ -1,6 +1,7 @@
 #include "events/event.h"
 #include "exchange/system.h"
 #include "exchange/windows/log_view.h"
+#include "exchange/connection.h"
 #include "exchange/windows/main_form.h"
 #include "exchange/windows/block_form.h"
 #include "exchange/windows/status_panel.h"
@@ -406,11 +407,13 @@ TEST_F(MainFormOnline, ShowsTheTerminalLosesItAndFindsItAgain)
     // What was shown stays on screen.
     EXPECT_EQ(form->status->lblDataTime->text(), QStringLiteral("14 : 05 : 09     3 марта 2005г"));
 
-    // It comes back a few seconds later; connecting again shows it again.
+    // It comes back a few seconds later; the program finds it by itself (the
+    // attempt its retry timer would make is made here at once) and shows it again.
     nowMs += 11000;
     startServer(port);
-    if (!sys->exchange.isOpen())
-        action("aLink")->trigger();
+    ASSERT_TRUE(sys->exchange.connection().reconnecting());
+    EXPECT_EQ(action("aLink")->text(), QStringLiteral("Отключить")) << "pressing it ends the attempts";
+    sys->exchange.connection().RETRY();
     ASSERT_TRUE(pumpUntil([&] { return showsTheTerminal(); }));
     ASSERT_TRUE(pumpUntil(
         [&] { return form->status->lblDataTime->text() == QStringLiteral("14 : 05 : 20     3 марта 2005г"); }));
