@@ -12,11 +12,14 @@
 #include "ident/translations.h"
 #include "ident/windows/prompter.h"
 #include "largon_version.h"
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -89,9 +92,11 @@ void describeOptions(QCommandLineParser& p)
             "file"},
         {"screenshot-delay", "Seconds before --screenshot is taken.", "seconds", "5"},
         {"open",
-            "Debugging aid: run these actions of the main window two seconds after start, as the menu "
-            "would (comma-separated names, e.g. aViewTchIn,aViewRouter).",
-            "actions"},
+            "Debugging aid: steps run 1.5 s apart from two seconds after start (comma-separated): an action "
+            "of the main window as the menu would run it (aViewTchIn), WINDOW/NAME to trigger an action or "
+            "press a button of an open window named by its object name or title (bmk_context_form/pan_slot1), "
+            "WINDOW/TABS=N to show a page.",
+            "steps"},
     });
 }
 
@@ -106,6 +111,42 @@ bool onlyPrints(int argc, char** argv)
             break;
         if (a == "-h" || a == "-?" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
             return true;
+    }
+    return false;
+}
+
+// One step of --open (see its help text); false when it names nothing.
+bool runOpenStep(Tmain_form& mainForm, const QString& step)
+{
+    const qsizetype slash = step.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        if (!mainForm.action(step))
+            return false;
+        mainForm.runAction(step);
+        return true;
+    }
+    const QString window = step.left(slash);
+    QString name = step.mid(slash + 1);
+    int page = -1;
+    if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+        page = name.mid(eq + 1).toInt();
+        name = name.left(eq);
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if ((top->objectName() != window && top->windowTitle() != window) || !top->isVisible())
+            continue;
+        if (auto* tabs = top->findChild<QTabWidget*>(name); tabs && page >= 0) {
+            tabs->setCurrentIndex(page);
+            return true;
+        }
+        if (auto* a = top->findChild<QAction*>(name)) {
+            a->trigger();
+            return true;
+        }
+        if (auto* b = top->findChild<QAbstractButton*>(name)) {
+            b->click();
+            return true;
+        }
     }
     return false;
 }
@@ -187,15 +228,16 @@ int main(int argc, char** argv)
         return 0;
 
     if (p.isSet("open")) {
-        const QStringList names = p.value("open").split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QTimer::singleShot(2000, &mainForm, [&mainForm, names] {
-            for (const QString& name : names) {
-                if (!mainForm.action(name.trimmed()))
-                    std::fprintf(stderr, "No action %s\n", qPrintable(name));
-                else
-                    mainForm.runAction(name.trimmed());
-            }
-        });
+        // One step every 1.5 s from two seconds after start, so each window
+        // has read its blocks before the next step acts on it.
+        const QStringList steps = p.value("open").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString step = steps[i].trimmed();
+            QTimer::singleShot(2000 + 1500 * int(i), &mainForm, [&mainForm, step] {
+                if (!runOpenStep(mainForm, step))
+                    std::fprintf(stderr, "--open: nothing to do for %s\n", qPrintable(step));
+            });
+        }
     }
     if (p.isSet("screenshot")) {
         const QString file = p.value("screenshot");
