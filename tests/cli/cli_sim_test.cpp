@@ -103,10 +103,12 @@ protected:
     }
 
     // One command line against the simulator, in a home folder of the test.
-    CliRun run(const QStringList& args, const QString& homeDir = {})
+    CliRun run(const QStringList& args, const QString& homeDir = {}, const std::function<void(TCliEnv&)>& tweak = {})
     {
         CliRun r;
         TCliEnv env;
+        if (tweak)
+            tweak(env);
         env.out = [&r](const QString& t) { r.out += t; };
         env.err = [&r](const QString& t) { r.err += t; };
         env.now = [this] { return wallNow; };
@@ -548,6 +550,60 @@ TEST_F(CliOnSimulator, OscThatNeverBecomesReadyIsReadWithNoReady)
     ASSERT_GT(samples.size(), size_t(OSC_HISTORY + 100));
     for (int j = 0; j < int(samples.size()); ++j)
         ASSERT_EQ(samples[size_t(j)], SIM_OSC_SAMPLE(0, j - OSC_HISTORY)) << j;
+}
+
+TEST_F(CliOnSimulator, ClockShowsTheOffsetAndSetWritesTheWorkstationsTime)
+{
+    // The terminal runs 50 minutes behind the workstation.
+    CliRun r = run({QStringLiteral("clock")});
+    ASSERT_EQ(r.code, EXIT_OK) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Терминал:        2026-12-13 22:00:00.000\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Смещение:        -3000.000 с\n"))) << r.out.toStdString();
+
+    r = run({QStringLiteral("clock"), QStringLiteral("--set")});
+    ASSERT_EQ(r.code, EXIT_OK) << r.err.toStdString();
+    bool ok = false;
+    const QDateTime terminal = CLOCKTODATETIME(sim->clock(), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(terminal.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        wallNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Смещение:        +0.000 с\n"))) << r.out.toStdString();
+}
+
+TEST_F(CliOnSimulator, RestoreAsksOnTheTerminalAndTheCodeIsNotEchoed)
+{
+    const QString archive = rewritten(saveAll(), raiseInputCheckPeriod);
+    QStringList answers = {QStringLiteral("д"), QStringLiteral("да"), QStringLiteral("6285")};
+    std::vector<bool> echoes;
+    const CliRun r = run({QStringLiteral("restore"), archive, QStringLiteral("--serial"), QStringLiteral("1234")}, {},
+        [&](TCliEnv& env) {
+            env.stdinTerminal = true;
+            env.readLine = [&](bool echo) -> std::optional<QString> {
+                echoes.push_back(echo);
+                if (answers.isEmpty())
+                    return std::nullopt;
+                return answers.takeFirst();
+            };
+        });
+    ASSERT_EQ(r.code, EXIT_OK) << r.out.toStdString() << r.err.toStdString();
+    // The confirmation, the take-out question, then the code without echo.
+    EXPECT_EQ(echoes, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("6285")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Param_in2: записан и прочитан, совпадает")));
+
+    // Answering no to the confirmation writes nothing.
+    const TDump before = settingsDump(*sim);
+    answers = {QStringLiteral("н")};
+    const CliRun no = run({QStringLiteral("restore"), archive, QStringLiteral("--serial"), QStringLiteral("1234")}, {},
+        [&](TCliEnv& env) {
+            env.stdinTerminal = true;
+            env.readLine = [&](bool) -> std::optional<QString> {
+                return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+            };
+        });
+    EXPECT_EQ(no.code, EXIT_REFUSED);
+    EXPECT_TRUE(no.out.isEmpty()) << no.out.toStdString();
+    EXPECT_EQ(settingsDump(*sim), before);
 }
 
 TEST_F(CliOnSimulator, ExitStatusOfASilentTerminalAndOfUsageErrors)
