@@ -333,6 +333,20 @@ TEST_F(CliOnSimulator, EventsWithoutFilesMakeTheJournalArchive)
     EXPECT_EQ(file.events.size(), 40);
 }
 
+TEST_F(CliOnSimulator, NewEventsOverSeveralPacketsAreAllRead)
+{
+    // Three full packets and a part: each full packet asks for the next.
+    for (int i = 0; i < 3 * EVENT_PACKET + 10; ++i)
+        sim->addEvent({simMs - 500 + i, uint8_t(EV_SOURCE_PUI), uint8_t(EV_SYS), 3, 0, {}});
+    const QString br = scratch.filePath(QStringLiteral("new.br"));
+    const CliRun r = run({QStringLiteral("--quiet"), QStringLiteral("events"), QStringLiteral("--br"), br});
+    ASSERT_EQ(r.code, EXIT_OK) << r.err.toStdString();
+    EXPECT_EQ(r.out, br + QLatin1Char('\n'));
+    TEventFile file;
+    ASSERT_EQ(READEVENTSFROMFILE(br, file), TEventFileStatus::Ok);
+    EXPECT_EQ(file.events.size(), qsizetype(sim->events().size() - readBefore));
+}
+
 TEST_F(CliOnSimulator, RestoreOfOneChangedBlockChangesExactlyThatBlock)
 {
     const QString archive = rewritten(saveAll(), raiseInputCheckPeriod);
