@@ -297,6 +297,7 @@ QString cliUsage()
         "                     (without either: the port saved in \"config.ini\")\n"
         "  --home DIR         the folder with \"config.ini\", \"serial.ini\" and \"Files/\"\n"
         "  --quiet            no progress on standard error\n"
+        "  -h, --help         this text\n"
         "\n"
         "Exit status: 0 success; 1 the terminal did not answer or a transfer failed;\n"
         "2 usage error; 3 refused (damaged archive, a value that does not fit, wrong\n"
