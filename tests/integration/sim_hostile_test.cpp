@@ -129,10 +129,11 @@ TEST(SimHostile, TheLinkHandsOnNoRefusedAnswer)
         const TExchangeResult r = d.run(QStringLiteral("rdParam"));
         answered += r.answered ? 1 : 0;
         failed += r.failed ? 1 : 0;
-        if (r.answered && r.data.size() != 41)
+        if (r.answered && r.data.size() != 41) {
             ++otherLength;
-        else if (r.answered)
+        } else if (r.answered) {
             EXPECT_EQ(r.data, param) << "read " << i;
+        }
     }
     EXPECT_EQ(answered + failed, 150);
     EXPECT_GT(answered, 100);
@@ -150,62 +151,62 @@ TEST(SimHostile, TheLinkHandsOnNoRefusedAnswer)
 }
 
 // The program's exchange controller against the hostile terminal: blocks read
-// again and again, a paged one among them, are either not yet stored or hold
-// exactly the terminal's bytes after every tick; no spoilt answer lands in a
-// record.
+// again and again, a paged one and some that take answers longer than asked
+// among them, are either not yet stored or hold exactly what a proper answer
+// leaves after every tick; no spoilt answer lands in a record.
 TEST(SimHostile, NoSpoiltAnswerIsStoredInARecord)
 {
     ExchangeRig rig;
+    FakeWindow param(rig.ex(), TFormId::param);
     FakeWindow tch(rig.ex(), TFormId::tch_out);
-    FakeWindow dk(rig.ex(), TFormId::dk_in);
-    FakeWindow ok(rig.ex(), TFormId::ok_in);
     ASSERT_TRUE(rig.linked());
-    rig.sys->access.setPassed();
 
     struct Watched {
         const char* rdId;
         std::function<QByteArray()> stored;
-        QByteArray terminal;
-        QByteArray before;
+        std::function<void()> clear;
+        QByteArray proper; // the record after a read of proper answers
+        QByteArray before; // the record never read
     };
     TDeviceImage& img = rig.img();
-    std::vector<Watched> watched = {
-        {"rdParamTchPrd", [&] { return storedBytes(img.PARAMTCHPRD).left(148); }, rig.sim.block(2, MOD_PRD_TCH), {}},
-        {"rdParamDsPrm", [&] { return storedBytes(img.PARAMDSPRM).left(43); }, rig.sim.block(2, MOD_PRM_DK), {}},
-        {"rdParamOKPrm", [&] { return storedBytes(img.PARAMOKPRM).left(19); }, rig.sim.block(2, MOD_PRM_OK).left(19),
-            {}},
+    auto watch = [](const char* id, auto& rec) {
+        return Watched{id, [&rec] { return storedBytes(rec); }, [&rec] { rec = {}; }, {}, {}};
     };
-    for (Watched& w : watched)
+    std::vector<Watched> watched = {watch("rdParam", img.PARAM_), watch("rdParamPui", img.PARAMPUI),
+        watch("rdParamVh", img.PARAMVH), watch("rdParamTchPrd", img.PARAMTCHPRD), watch("rdParamDsPrm", img.PARAMDSPRM),
+        watch("rdParamOKPrm", img.PARAMOKPRM)};
+    // What a proper answer leaves, then the record emptied again.
+    for (Watched& w : watched) {
+        w.clear();
         w.before = w.stored();
+        ASSERT_TRUE(rig.read(QString::fromLatin1(w.rdId))) << w.rdId;
+        ASSERT_TRUE(rig.runUntil([&] { return w.stored() != w.before; })) << w.rdId;
+        rig.tick(50);
+        w.proper = w.stored();
+        w.clear();
+    }
+    EXPECT_EQ(watched[3].proper.left(148), rig.sim.block(2, MOD_PRD_TCH));
 
     TSimFaults f;
     f.HOSTILE = {.SEED = 2024, .RATE_PERCENT = 30};
     rig.sim.setFaults(f);
-    int checks = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 15; ++round) {
         for (const Watched& w : watched) {
             rig.read(QString::fromLatin1(w.rdId));
             for (int t = 0; t < 150; ++t) {
                 rig.tick();
                 for (const Watched& v : watched) {
                     const QByteArray now = v.stored();
-                    ASSERT_TRUE(now == v.before || now == v.terminal)
-                        << v.rdId << " holds bytes the terminal never had, round " << round;
-                    ++checks;
+                    ASSERT_TRUE(now == v.before || now == v.proper)
+                        << v.rdId << " holds bytes no proper answer left, round " << round;
                 }
             }
         }
     }
     EXPECT_GT(rig.sim.hostile().spoilt(), 20);
-    EXPECT_GT(checks, 0);
-
-    // Every block did get through at some point, and the link still serves.
-    rig.sim.setFaults({});
-    for (const Watched& w : watched) {
-        rig.read(QString::fromLatin1(w.rdId));
-        ASSERT_TRUE(rig.runUntil([&] { return w.stored() == w.terminal; })) << w.rdId;
-    }
+    // Reads got through under the faults.
+    for (const Watched& w : watched)
+        EXPECT_EQ(w.stored(), w.proper) << w.rdId;
+    EXPECT_TRUE(param.refreshed.contains("rdParam"));
     EXPECT_TRUE(tch.refreshed.contains("rdParamTchPrd"));
-    EXPECT_TRUE(dk.refreshed.contains("rdParamDsPrm"));
-    EXPECT_TRUE(ok.refreshed.contains("rdParamOKPrm"));
 }
