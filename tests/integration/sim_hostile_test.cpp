@@ -210,3 +210,23 @@ TEST(SimHostile, NoSpoiltAnswerIsStoredInARecord)
     EXPECT_TRUE(param.refreshed.contains("rdParam"));
     EXPECT_TRUE(tch.refreshed.contains("rdParamTchPrd"));
 }
+
+// A journal packet longer than a packet can be is not taken; the journal stage
+// of a save must still come to its end.
+TEST(SimHostile, AnOversizeJournalPacketDoesNotStallTheJournalStage)
+{
+    ExchangeRig rig;
+    rig.sim.setEventPeriod(0);
+    ASSERT_TRUE(rig.linked());
+    rig.ex().ONTIMER2();
+    int journalReads = 0;
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        if (id == QLatin1String("rdEventBuf") && ++journalReads == 2)
+            return ExchangeRig::bytes(EVENT_PACKET + 16);
+        return ExchangeRig::toSim();
+    };
+    rig.ex().aReadEventAll();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 50000))
+        << journalReads << " journal reads";
+    EXPECT_EQ(rig.eventSaves, 1);
+}
