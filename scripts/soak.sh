@@ -12,7 +12,9 @@
 #   LARGON_BUILD         build folder with the binaries (default build-asan)
 #   SOAK_WARMUP_SECONDS  warm-up before the first memory sample (default: half
 #                        the run, at most 300 s)
-#   SOAK_RSS_LIMIT_KB    allowed growth after the warm-up (default 5120)
+#   SOAK_RSS_LIMIT_KB    allowed growth after the warm-up (default 5120); a long run's
+#                        memory figure wants a Release build: under AddressSanitizer the
+#                        allocator's own bookkeeping grows some 0.2 MB a minute
 #   SOAK_HOSTILE_SEED    seed of the hostile answers (default: from the clock; printed)
 #   SOAK_KEEP            keep the temporary folder (its path is printed)
 set -euo pipefail
@@ -130,7 +132,7 @@ if [ -x "$cli" ]; then
   for _ in $(seq 1 20); do
     try=$((27300 + RANDOM % 100))
     [ "$try" = "$port" ] && continue
-    if cli_sim_pid="$(start_sim cli-sim "$try" --drop-after 400)"; then
+    if cli_sim_pid="$(start_sim cli-sim "$try" --drop-after 150)"; then
       cli_port="$try"
       break
     fi
