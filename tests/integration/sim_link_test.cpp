@@ -310,7 +310,7 @@ TEST(SimProgram, HelpDocumentsEveryOption)
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char* option : {"--tcp", "--no-tcp", "--pty", "--state", "--dump", "--event-period", "--silence-every",
              "--silence ", "--bad-crc-every", "--oversize-every", "--oversize-extra", "--stray", "--chunk ",
-             "--chunk-delay", "--drop-after", "--quiet"})
+             "--chunk-delay", "--drop-after", "--hostile ", "--hostile-rate", "--quiet"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(help.contains(QStringLiteral("wrong checksum"))); // what happens to a refused write
 }

@@ -105,7 +105,8 @@ With --baud the answers are paced as a serial line carries them: 12 bits a
 byte both ways, plus the turnaround, so a program's exchange can be measured
 against the time the wire itself needs.
 
-Fault options take N as "every Nth" (0: off).)";
+Fault options take N as "every Nth" (0: off). On exit the number of requests,
+answers and injected faults is printed on stderr.)";
 
 } // namespace
 
@@ -150,6 +151,12 @@ int main(int argc, char** argv)
         {"journal", "Start with N more journal entries, one second apart, not yet read.", "n"},
         {"osc-ready", "Readiness polls answered 'not ready' after an oscillogram order (default 1; -1: never).", "n"},
         {"osc-stripe-fault", "Answer every Nth oscillogram stripe with the words of another start.", "n"},
+        {"hostile",
+            "Hostile terminal: spoil some answers, drawn reproducibly from SEED, with a frame of right "
+            "checksum but wrong length, station or function, a frame missing its start, random bytes, "
+            "a length up to 65535, or a truncated frame; the rest are answered properly.",
+            "seed"},
+        {"hostile-rate", "Percent of answers the hostile terminal spoils (default 10).", "percent"},
         {"quiet", "Do not report refused requests and injected faults on stderr."},
     });
     p.process(app);
@@ -180,6 +187,24 @@ int main(int argc, char** argv)
             return 2;
         }
         f.SILENCE_REQ = key;
+    }
+    if (p.isSet("hostile")) {
+        bool ok = false;
+        const uint seed = p.value("hostile").toUInt(&ok, 0);
+        if (!ok) {
+            say(QStringLiteral("--hostile needs a seed, a whole number from 0 to 4294967295"));
+            return 2;
+        }
+        f.HOSTILE.SEED = uint32_t(seed);
+    }
+    if (p.isSet("hostile-rate")) {
+        bool ok = false;
+        const int rate = p.value("hostile-rate").toInt(&ok);
+        if (!ok || rate < 0 || rate > 100) {
+            say(QStringLiteral("--hostile-rate needs a percentage from 0 to 100"));
+            return 2;
+        }
+        f.HOSTILE.RATE_PERCENT = rate;
     }
     terminal.setFaults(f);
     // --- analysis: recorder readiness and the stripe fault ---
@@ -274,6 +299,20 @@ int main(int argc, char** argv)
     }
 
     const int rc = app.exec();
+
+    // What the run served, for soak runs and demonstrations.
+    QStringList spoilt;
+    for (int k = 0; k < SIM_HOSTILE_KINDS; ++k)
+        if (const int n = terminal.hostile().spoilt(TSimHostileKind(k)); n > 0)
+            spoilt << QLatin1String(SIM_HOSTILE_NAME(TSimHostileKind(k))) + QLatin1Char(' ') + QString::number(n);
+    say(QStringLiteral("served %1 requests on %6 TCP connections, %2 answers, %3 faults injected (%4 hostile "
+                       "answers%5)")
+            .arg(terminal.requests())
+            .arg(terminal.answers())
+            .arg(terminal.faultsInjected())
+            .arg(terminal.hostile().spoilt())
+            .arg(spoilt.isEmpty() ? QString() : QStringLiteral(": ") + spoilt.join(QStringLiteral(", ")))
+            .arg(tcp.connections()));
 
     if (p.isSet("dump")) {
         QFile file(p.value("dump"));

@@ -40,7 +40,6 @@ constexpr uint16_t DSP_OSC_MEMORY = 0xD000;
 constexpr uint16_t DSP_OSC_END = 0xFF84;
 constexpr uint16_t DSP_GIST[] = {DSP_GIST_1, DSP_GIST_2_SECT, DSP_GIST_2};
 
-
 // The realistic rack the simulator starts with.
 constexpr std::array<uint8_t, 8> DEFAULT_RACK = {I_VIH, I_VH, I_VH16, 0, I_BOI, I_SDH, 0, I_SIGN};
 
@@ -463,6 +462,8 @@ void TSimTerminal::setFaults(const TSimFaults& faults)
     faults_ = faults;
     faultRequests_ = 0;
     faultAnswers_ = 0;
+    injected_ = 0;
+    hostile_.reset(faults.HOSTILE);
 }
 
 QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
@@ -477,9 +478,11 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
     const TSimRequestKey key{req->STATION, req->FUNC, req->START};
     if (faults_.SILENCE_EVERY > 0 && faultRequests_ % faults_.SILENCE_EVERY == 0) {
         log(QStringLiteral("fault: request %1 left unanswered").arg(requests_));
+        ++injected_;
         return {};
     }
     if (faults_.SILENCE_REQ && *faults_.SILENCE_REQ == key) {
+        ++injected_;
         log(QStringLiteral("fault: station %1 function %2 start %3 left unanswered")
                 .arg(key.STATION)
                 .arg(key.FUNC)
@@ -494,11 +497,26 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
         const int extra = std::clamp(faults_.OVERSIZE_EXTRA, 1, 0xFFFF - int(data->size()));
         data->append(QByteArray(extra, char(0xEE)));
         log(QStringLiteral("fault: answer carries %1 bytes more than asked").arg(extra));
+        ++injected_;
     }
-    QByteArray out = ANSWER_FRAME(req->STATION, req->FUNC, *data);
-    if (faults_.BAD_CRC_EVERY > 0 && faultAnswers_ % faults_.BAD_CRC_EVERY == 0) {
-        out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
-        log(QStringLiteral("fault: answer sent with a wrong checksum"));
+    QByteArray out;
+    if (std::optional<QByteArray> spoilt = hostile_.spoil(req->STATION, req->FUNC, *data)) {
+        // The spoilt answer replaces the proper one; what the request did
+        // (a write stored, a journal packet sent) stays done, as on a line
+        // that garbles an answer after the terminal acted.
+        out = *spoilt;
+        log(QStringLiteral("fault: request %1 answered hostile (%2, %3 bytes)")
+                .arg(requests_)
+                .arg(QLatin1String(SIM_HOSTILE_NAME(hostile_.lastKind())))
+                .arg(out.size()));
+        ++injected_;
+    } else {
+        out = ANSWER_FRAME(req->STATION, req->FUNC, *data);
+        if (faults_.BAD_CRC_EVERY > 0 && faultAnswers_ % faults_.BAD_CRC_EVERY == 0) {
+            out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
+            log(QStringLiteral("fault: answer sent with a wrong checksum"));
+            ++injected_;
+        }
     }
     if (faults_.STRAY_BYTES > 0)
         out.prepend(QByteArray(faults_.STRAY_BYTES, char(0xFF)));

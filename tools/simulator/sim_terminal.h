@@ -20,8 +20,9 @@
 #include "exchange/catalogue.h"
 #include "model/clock.h"
 #include "sim_analysis.h"
-#include "sim_rack.h"
 #include "sim_bmk.h"
+#include "sim_hostile.h"
+#include "sim_rack.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -56,6 +57,7 @@ struct TSimFaults {
     int CHUNK_DELAY_MS = 0;                      //   with this pause between pieces
     int DROP_AFTER = 0;                          // close the connection after N requests
     TSimRackFaults RACK{};                       // faults of the rack's interface blocks (sim_rack.h)
+    TSimHostile HOSTILE{};                       // spoilt answers drawn from a seed (sim_hostile.h)
 };
 
 // One entry of the terminal's journal, before encoding.
@@ -116,6 +118,11 @@ public:
     bool hasStation(uint8_t station) const { return stations_.count(station) != 0; }
     // Requests received since creation.
     int requests() const { return requests_; }
+    // Since the faults were set: answers sent (spoilt or not) and faults
+    // injected (silences, wrong checksums, oversize and spoilt answers).
+    int answers() const { return faultAnswers_; }
+    int faultsInjected() const { return injected_; }
+    const TSimHostileLine& hostile() const { return hostile_; }
     // Older voice-channel firmware: the receiver block is answered with 109
     // bytes and the transmitter block with 144 (no commands 33…64). Also the
     // state file's "older_channel_firmware".
@@ -205,4 +212,6 @@ private:
     int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
     int faultAnswers_ = 0;
+    int injected_ = 0;
+    TSimHostileLine hostile_;
 };
