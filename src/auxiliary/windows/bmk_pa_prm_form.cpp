@@ -176,8 +176,13 @@ void Tbmk_pa_prm_form::pageChanged(int index)
         osc_->left();
     unsetCursor();
     lastPage_ = index;
-    if (index == OSC)
+    if (index == OSC) {
+        const uint32_t before = osc_->cycle().generation();
         osc_->entered();
+        // An order went out: the bar stands until the terminal confirms it.
+        if (osc_->cycle().generation() != before)
+            setProgress(9, 28);
+    }
     updateActions();
 }
 

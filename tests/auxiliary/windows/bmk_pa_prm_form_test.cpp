@@ -167,6 +167,7 @@ TEST_F(BmkPaPrmOnSim, AReceiverRecordingIsReadFromTheModuleAndHoldsItsWaveforms)
 
     rig.sim.analysis().setReadyDelay(STATION_BMK, 3);
     form.setPage(Tbmk_pa_prm_form::OSC); // entering the page orders the recorder
+    EXPECT_TRUE(form.progressShown());
     ASSERT_TRUE(rig.runUntil([&] { return !rig.sentWith("wrStartOsc_bmk").empty(); }, 200000));
     EXPECT_EQ(form.panelText(1), "Заказанно 3 осциллограмм");
     const TSimRequest order = rig.sentWith("wrStartOsc_bmk").back().req;
