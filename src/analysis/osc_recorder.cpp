@@ -12,13 +12,13 @@ namespace {
 const TOscProfile PROFILES[] = {
     {TOscKind::prm, "ПА ПРМ", "wrStartOsc", "rdEndOsc", "rdOscPrm", STATION_BU, 0xB903, 0,
      false, false, TOscSums::prm, false, " мВ", 1000, 500.0, 19.7670382227022,
-     true, true, "осциллограммы_ПА_ПРМ.osc", false, 5, false, 5},
+     true, true, "осциллограммы_ПА_ПРМ.osc", false, 5, false, 5, 1},
     {TOscKind::prd, "ПА ПРД", "wrStartOsc", "rdEndOsc", "rdOscPrd", STATION_BU, 0, 7,
      true, true, TOscSums::prd, true, " В", 10, 100.0, 1000.0,
-     false, false, "осциллограммы_ПА_ПРД.osc", false, 5, true, 2},
+     false, false, "осциллограммы_ПА_ПРД.osc", false, 5, true, 2, 1},
     {TOscKind::bmk, "БМК ПА ПРМ", "wrStartOsc_bmk", "rdEndOsc_bmk", "rdOscPrm_bmk", STATION_BMK, 0xB903, 0,
      false, false, TOscSums::bmk, false, "", 1000, 500.0, 19.7670382227022,
-     false, true, "осциллограммы_ПА_ПРМ.osc", true, 40, false, 2},
+     false, true, "осциллограммы_ПА_ПРМ.osc", true, 40, false, 2, 0},
 };
 // clang-format on
 

@@ -49,6 +49,7 @@ struct TOscProfile {
     int failureBound;         // stripe failures before the read stops
     bool fullWindowOnReady;   // the visible window is reset to the full range at readiness
     int styles;               // curve styles kept (one per page of the window)
+    int viewsPage;            // the page of the views in its window: its curve style is kept at that index
 };
 
 const TOscProfile& OSC_PROFILE(TOscKind kind);

@@ -1,4 +1,5 @@
 #include "auxiliary/bmk_pa_prm_state.h"
+#include "analysis/osc_recorder.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,22 +8,6 @@
 #include <cstring>
 
 namespace {
-
-double readDouble(TByteReader& r)
-{
-    const uint64_t bits = uint64_t(r.u32()) | uint64_t(r.u32()) << 32;
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-void writeDouble(TByteWriter& w, double v)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    w.u32(uint32_t(bits));
-    w.u32(uint32_t(bits >> 32));
-}
 
 uint16_t word(const uint8_t* b)
 {
@@ -225,6 +210,59 @@ bool SAVE_BMK_PA_PRM_STATE(const QString& path, const TBmkPaPrmState& s, QString
         return false;
     }
     return true;
+}
+
+TBmkPaPrmState BMK_PA_PRM_STATE_OF(const TOscRecorder& r, TBmkPaPrmState s)
+{
+    s.ID_CLASS = TBmkPaPrmState::ID;
+    s.MIN = r.WIN.MIN;
+    s.MAX = r.WIN.MAX;
+    s.DELTA = r.WIN.DELTA;
+    s.MIN_RASTR = r.WIN.MIN_RASTR;
+    s.MAX_RASTR = r.WIN.MAX_RASTR;
+    s.DELTA_X = r.WIN.DELTA_X;
+    s.COUNT_LUCH = r.COUNT_LUCH;
+    s.ONE_OSC_WITHOUT_HISTORY = r.ONE_OSC_WITHOUT_HISTORY;
+    for (size_t i = 0; i < BMK_BEAMS; ++i)
+        r.REGISTR_LUCH[i].store(s.REGISTR_LUCH[i].data());
+    r.BLANK_OSC.store(s.BLANK_OSC.data());
+    s.START_INDEX = r.STARTINDEX;
+    s.TD_NCH = r.TD_NCH;
+    for (size_t i = 0; i < s.VIEW_STYLE.size(); ++i)
+        s.VIEW_STYLE[i] = int32_t(r.VIEW_STYLE[i]);
+    s.CURRENT_VIEW = int32_t(r.CURRENT_VIEW);
+    s.KMSHT = r.KMSHT;
+    return s;
+}
+
+void TAKE_BMK_PA_PRM_STATE(const TBmkPaPrmState& s, TOscRecorder& r)
+{
+    r.WIN.MIN_RASTR = s.MIN_RASTR;
+    r.WIN.MAX_RASTR = s.MAX_RASTR;
+    r.WIN.DELTA = s.DELTA;
+    r.WIN.DELTA_X = s.DELTA_X;
+    if (s.MIN >= s.MIN_RASTR && s.MAX <= s.MAX_RASTR && s.MIN < s.MAX) {
+        r.WIN.MIN = s.MIN;
+        r.WIN.MAX = s.MAX;
+    } else {
+        r.WIN.showFull();
+    }
+    r.ONE_OSC_WITHOUT_HISTORY = s.ONE_OSC_WITHOUT_HISTORY;
+    for (size_t i = 0; i < BMK_BEAMS; ++i)
+        r.REGISTR_LUCH[i].load(s.REGISTR_LUCH[i].data());
+    r.BLANK_OSC.load(s.BLANK_OSC.data());
+    r.STARTINDEX = s.START_INDEX;
+    r.TD_NCH = s.TD_NCH;
+    for (size_t i = 0; i < s.VIEW_STYLE.size(); ++i)
+        r.VIEW_STYLE[i] = TBeamStyle(s.VIEW_STYLE[i]);
+    r.CURRENT_VIEW = TBeamStyle(s.CURRENT_VIEW);
+    r.KMSHT = s.KMSHT;
+    // The beams are set up again only for an order with channels.
+    r.COUNT_LUCH = s.COUNT_LUCH;
+    if (r.BLANK_OSC.NUM_CH > 0)
+        r.rebuildBeams();
+    else
+        r.dropBeams();
 }
 
 QString BMK_PA_PRM_STATE_FILE(const QString& filesFolder)

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class TOscRecorder;
+
 inline constexpr size_t BMK_BEAM_SIZE = 55;  // TRegistrator_luch
 inline constexpr size_t BMK_ORDER_SIZE = 58; // TBlank_osc
 inline constexpr size_t BMK_BEAMS = 9;       // eight beams and the trigger channel
@@ -97,6 +99,17 @@ TBmkStateLoad PARSE_BMK_PA_PRM_STATE(const QByteArray& bytes, TBmkPaPrmState& ou
 TBmkStateLoad LOAD_BMK_PA_PRM_STATE(const QString& path, TBmkPaPrmState& out);
 // Through a temporary file, so a failed write leaves the old file whole.
 bool SAVE_BMK_PA_PRM_STATE(const QString& path, const TBmkPaPrmState& s, QString* error = nullptr);
+
+// The record as the window keeps it: the recorder's time window, beams,
+// order, styles and scale from `r`; the fields the window only keeps (view
+// heights, splitter, the spectrum page's beam choices) from `base`, the
+// record last loaded.
+TBmkPaPrmState BMK_PA_PRM_STATE_OF(const TOscRecorder& r, TBmkPaPrmState base = {});
+// A loaded record into the recorder: its order, beams (set up again from
+// REGISTR_LUCH[0…COUNT_LUCH-1]), time step, styles and scale. The visible
+// window is taken when it lies inside the recorded range, else the whole
+// range is shown.
+void TAKE_BMK_PA_PRM_STATE(const TBmkPaPrmState& s, TOscRecorder& r);
 
 // "DEF_INI_FILE_pa_prm_tch.dat" in the files folder.
 QString BMK_PA_PRM_STATE_FILE(const QString& filesFolder);

@@ -1,3 +1,4 @@
+#include "analysis/osc_recorder.h"
 #include "auxiliary/bmk_pa_prm_state.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,6 +122,51 @@ TEST(BmkPaPrmState, FileIsWrittenWholeAndReadBack)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(BMK_STATE_LOAD_ERROR(path), QStringLiteral("ошибка загрузки файла: DEF_INI_FILE_pa_prm_tch.dat"));
     EXPECT_EQ(BMK_STATE_SAVE_ERROR(path), QStringLiteral("ошибка сохранения файла: DEF_INI_FILE_pa_prm_tch.dat"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BmkPaPrmState, TheRecordGoesIntoTheRecorderAndComesBackByteForByte)
+{
+    const TBmkPaPrmState s = sample();
+    TOscRecorder r(OSC_PROFILE(TOscKind::bmk));
+    TAKE_BMK_PA_PRM_STATE(s, r);
+    EXPECT_EQ(r.BLANK_OSC.NUM_CH, 2);
+    EXPECT_EQ(r.BLANK_OSC.ARR_IND[1], 5);
+    EXPECT_FALSE(r.beams[0].set); // beam 0 has no address
+    ASSERT_TRUE(r.beams[1].set);
+    EXPECT_EQ(r.beams[1].luch.ADDR_LUTCH, 0xBA11);
+    EXPECT_EQ(r.beams[1].luch.NUM_GRAPH, 3);
+    EXPECT_EQ(r.beams[1].luch.name(), QStringLiteral("RESULT_B+1")); // the ten bytes stored
+    EXPECT_EQ(r.COUNT_LUCH, 2);
+    EXPECT_EQ(r.ONE_OSC_WITHOUT_HISTORY, 3591);
+    EXPECT_DOUBLE_EQ(r.TD_NCH, 0.0625);
+    EXPECT_DOUBLE_EQ(r.WIN.MIN, 10);
+    EXPECT_DOUBLE_EQ(r.WIN.MAX, 60);
+    EXPECT_EQ(r.CURRENT_VIEW, TBeamStyle::RECT_STYLE);
+    EXPECT_DOUBLE_EQ(r.KMSHT, 1000);
+    // The fields the window only keeps come from the record last loaded.
+    EXPECT_EQ(BMK_PA_PRM_STATE_OF(r, s).bytes(), s.bytes());
+}
+
+TEST(BmkPaPrmState, AWindowOutsideItsRangeShowsTheRangeAndAnOrderWithoutChannelsNoBeams)
+{
+    TBmkPaPrmState s = sample();
+    s.MIN = 400;
+    s.MAX = 900; // beyond the recorded 0…500 ms
+    s.BLANK_OSC[24] = 0;
+    TOscRecorder r(OSC_PROFILE(TOscKind::bmk));
+    TAKE_BMK_PA_PRM_STATE(s, r);
+    EXPECT_DOUBLE_EQ(r.WIN.MIN, 0);
+    EXPECT_DOUBLE_EQ(r.WIN.MAX, 500);
+    for (const TOscBeam& b : r.beams)
+        EXPECT_FALSE(b.set);
+    // The stored beams stay in the record.
+    const TBmkPaPrmState back = BMK_PA_PRM_STATE_OF(r, s);
+    EXPECT_EQ(back.COUNT_LUCH, 2);
+    EXPECT_EQ(back.REGISTR_LUCH, s.REGISTR_LUCH);
 }
 
 } // namespace

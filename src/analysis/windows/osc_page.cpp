@@ -280,7 +280,7 @@ void TOscPage::setVoltmeterShown(bool shown)
 void TOscPage::setStyle(bool steps)
 {
     rec_.CURRENT_VIEW = steps ? TBeamStyle::RECT_STYLE : TBeamStyle::LINE_STYLE;
-    rec_.VIEW_STYLE[1] = rec_.CURRENT_VIEW;
+    rec_.VIEW_STYLE[size_t(p_.viewsPage)] = rec_.CURRENT_VIEW;
     if (styleAction_) {
         // The caption names the style the action switches to.
         const QString other = steps ? QStringLiteral("Линейный стиль") : QStringLiteral("Ступенчатый стиль");

@@ -3,6 +3,7 @@
 #include "analysis/windows/pa_prm_form.h"
 #include "auxiliary/configuration_listing.h"
 #include "auxiliary/windows/bmk_context_form.h"
+#include "auxiliary/windows/bmk_pa_prm_form.h"
 #include "auxiliary/windows/bmk_param_form.h"
 #include "auxiliary/windows/bmk_prd_form.h"
 #include "auxiliary/windows/bmk_prm_form.h"
@@ -85,6 +86,7 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     add(TFormId::bmk_param, std::make_unique<Tbmk_param_form>(ex));
     add(TFormId::bmk_prd, std::make_unique<Tbmk_prd_form>(ex));
     add(TFormId::bmk_prm, std::make_unique<Tbmk_prm_form>(ex));
+    add(TFormId::bmk_pa_prm, std::make_unique<Tbmk_pa_prm_form>(ex, sys.filesDir()));
     add(TFormId::vch1, std::make_unique<Tvch1_form>(ex));
     // Last of all: the sixteen-channel discrete blocks.
     add(TFormId::in16, std::make_unique<Tin16_form>(ex));

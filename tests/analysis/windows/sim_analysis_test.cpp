@@ -77,3 +77,27 @@ TEST(SimAnalysis, TestRegistersFollowTheTestWritesAndClearOnOff)
     a.controlWritten(STATION_BU, dsp, QByteArray::fromHex("1400"));
     EXPECT_EQ(regs(), (QList<int>{0, 0, 0, 0}));
 }
+
+TEST(SimAnalysis, TheModulesRecorderKeepsItsOwnReadinessAndRecording)
+{
+    TSimAnalysis a;
+    QByteArray bu(2 * 65536, '\0'), bmk(2 * 65536, '\0');
+    auto word = [](const QByteArray& dsp, int w) {
+        return int16_t(uint8_t(dsp[2 * w]) | uint8_t(dsp[2 * w + 1]) << 8);
+    };
+    TSimRequest order{STATION_BMK, WRITE_DATA_DSP_DM, DSP_OSC_ORDER, 28, QByteArray(28, '\0')};
+    order.DATA[24] = 2;
+    a.setReadyDelay(STATION_BMK, 1);
+    a.setReadyDelay(STATION_BU, 1);
+    a.dspWritten(STATION_BMK, bmk, order);
+    EXPECT_EQ(word(bmk, 0xD400 + 2 * 7 + 1), SIM_OSC_SAMPLE(1, 7));
+    EXPECT_EQ(word(bu, 0xD400 + 2 * 7 + 1), 0); // the control unit's memory is untouched
+    const TSimRequest readyBmk{STATION_BMK, READ_DATA_DSP_DM, DSP_OSC_READY, 2, {}};
+    const TSimRequest readyBu{STATION_BU, READ_DATA_DSP_DM, DSP_OSC_READY, 2, {}};
+    a.dspRead(STATION_BMK, bmk, readyBmk, 0, {});
+    EXPECT_EQ(word(bmk, DSP_OSC_READY), 0);
+    a.dspRead(STATION_BMK, bmk, readyBmk, 0, {});
+    EXPECT_EQ(word(bmk, DSP_OSC_READY), 1);
+    a.dspRead(STATION_BU, bu, readyBu, 0, {}); // its own count of polls
+    EXPECT_EQ(word(bu, DSP_OSC_READY), 0);
+}
