@@ -138,7 +138,8 @@ bool TDispatch::readBlock(TBlockId block, int slot)
     const TBlockDef& b = BLOCK(block);
     if (!ex_.linked() || !b.rdId)
         return false;
-    if (b.slotRule != TSlotRule::None && (slot < 0 || slot >= (b.slotRule == TSlotRule::Rack ? N_RACK_SLOTS : N_BMK_SLOTS)))
+    if (b.slotRule != TSlotRule::None &&
+        (slot < 0 || slot >= (b.slotRule == TSlotRule::Rack ? N_RACK_SLOTS : N_BMK_SLOTS)))
         return false;
     if (b.paged)
         return ex_.transfers().startPagedRead(block);
@@ -232,6 +233,7 @@ void TDispatch::ONRDJKI(bool& Ok)
         // The sixteen-input block's window says which way the count is off.
         const QString why = b->id == TBlockId::ParamIn16 ? in16CountText(n) : QString();
         ex_.text(b->form, slot, 0, why.isEmpty() ? TXT_LENGTH_MISMATCH + QStringLiteral(" : id=") + e.ID : why);
+        ex_.readAll().answerRefused(e.ID);
         return;
     }
     TDeviceImage& d = ex_.image();

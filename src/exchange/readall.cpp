@@ -94,7 +94,8 @@ QString TReadAll::stageText(int stage) const
         return QStringLiteral("Параметры блока ") + SLOT_NAME(d.GETPARAMFORMULAR(slot).TIP, slot);
     }
     if (stage >= ST_BMK_SLOT0 && stage <= ST_BMK_SLOT4)
-        return QStringLiteral("Параметры блока ") + FORMULARTOTEXT_BMK(d.GETPARAMFORMULAR_BMK(stage - ST_BMK_SLOT0).TIP);
+        return QStringLiteral("Параметры блока ") +
+            FORMULARTOTEXT_BMK(d.GETPARAMFORMULAR_BMK(stage - ST_BMK_SLOT0).TIP);
     switch (stage) {
     case ST_BMK_CONTEXT:
         return QStringLiteral("Контекст БМК");
@@ -190,6 +191,7 @@ void TReadAll::next()
     const int done = plan_.empty() ? ST_NONE : plan_.front();
     if (!plan_.empty())
         plan_.erase(plan_.begin());
+    refused_ = 0;
     // The configuration decides the rack's slots and the high-frequency
     // stages, the module's settings its slots: what follows them is planned
     // again from what was just read.
@@ -206,6 +208,8 @@ void TReadAll::next()
 
 void TReadAll::await(const QString& id)
 {
+    if (id != waitId_)
+        refused_ = 0;
     waitId_ = id;
     tailConfirmed_ = false;
 }
@@ -243,6 +247,16 @@ void TReadAll::tailConfirmed()
 bool TReadAll::journalWaiting() const
 {
     return !plan_.empty() && plan_.front() == ST_EV_1 && waitId_ == QLatin1String("rdEventBuf") && tailConfirmed_;
+}
+
+void TReadAll::answerRefused(const QString& id)
+{
+    if (plan_.empty() || waitId_.isEmpty() || id != waitId_)
+        return;
+    if (++refused_ >= REFUSED_BOUND)
+        abortIfRunning();
+    else
+        perform(false);
 }
 
 void TReadAll::repeatStage()

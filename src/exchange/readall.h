@@ -41,6 +41,12 @@ public:
     bool owns(const QString& id) const;
     // The stage's request failed but may be asked again.
     void repeatStage();
+    // The stage's awaited answer came but could not be taken (wrong length):
+    // the stage asks again, up to REFUSED_BOUND times, then the run ends as
+    // for a request that failed for good. Without this the run would wait
+    // for an answer that already came.
+    void answerRefused(const QString& id);
+    static constexpr int REFUSED_BOUND = 3;
     // A stage's request failed for good (or the link went away): the run ends
     // with "Чтение прервано: " and the stage's text, nothing more is saved.
     void abortIfRunning();
@@ -72,4 +78,5 @@ private:
     QString waitId_;        // the answer the current stage waits for
     bool tailConfirmed_ = false;
     bool timer2Running_ = false;
+    int refused_ = 0; // refused answers of the current stage
 };

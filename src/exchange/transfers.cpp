@@ -58,8 +58,13 @@ void TTransfers::ONRDEVENT(bool& Ok)
     const TRequest_bus e = link.READ_REQ();
     const int n = link.LENGTH_DATA_PRM();
     const TEventStep step = EVENT_STEP(e.BEG_ADRESS, n);
-    if (step.IGNORED)
+    if (step.IGNORED) {
+        // Longer than a packet: nothing of it is taken. The next read asks
+        // the same sequence number, so the terminal sends that packet once
+        // more; moving on would confirm it and lose its entries.
+        s.ADDR_EVENT = uint16_t(e.BEG_ADRESS - 1);
         return;
+    }
     Ok = step.FULL; // a full packet: the next one is read at once
     s.ADDR_EVENT = step.NEXT_ADDR;
     ex_.eventDescriptor().FBEG_ADRESS = s.ADDR_EVENT;
@@ -170,8 +175,8 @@ void TTransfers::failPagedRead()
     ex_.hideProgress(formOf(read.block));
     if (TMainView* v = ex_.view())
         v->hideProgress();
-    if (ex_.readAll().owns(read.id))
-        ex_.readAll().abortIfRunning();
+    // A read-all asks its stage again (a garbled page), a few times at most.
+    ex_.readAll().answerRefused(read.id);
     startWaitingRead();
 }
 
@@ -209,8 +214,8 @@ void TTransfers::finishPagedRead()
             // Not a whole block (148 bytes, or 144 from older transmitters): the record stays.
             ex_.text(
                 form, -1, 0, QStringLiteral("Несоответствие длины запрашиваемых и принятых данных : id=") + read.id);
-            if (ex_.readAll().owns(read.id))
-                ex_.readAll().abortIfRunning();
+            // A read-all asks its stage again (a garbled page), a few times at most.
+            ex_.readAll().answerRefused(read.id);
             startWaitingRead();
             return;
         }

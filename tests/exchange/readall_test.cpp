@@ -2,6 +2,7 @@
 // blocks (routing table, voice transmitter block), the read-all sequence with
 // its skipping, its failures and stray answers, the journal stages and a
 // whole save-everything run against the in-process simulator.
+#include "exchange/readall.h"
 #include "exchange/slots.h"
 #include "exchange_rig.h"
 #include "sim_router.h"
@@ -65,16 +66,17 @@ TEST(ExchangeEvents, PacketsRunsAndSequenceNumbers)
     EXPECT_GT(rig.sys->events.COUNT_EVENT(), 0);
     EXPECT_EQ(rig.view.panel[0], QStringLiteral("Получено %1 событий").arg(rig.sys->events.COUNT_EVENT()));
 
-    // Longer than a packet: ignored, nothing taken, the sequence number stays.
+    // Longer than a packet: ignored, nothing taken, and the next read asks
+    // the same sequence number again (moving on would confirm the packet).
     const int events = rig.sys->events.COUNT_EVENT();
     readOnce({QByteArray(129, '\x01')});
-    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 3);
+    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 2);
     EXPECT_EQ(rig.sys->events.COUNT_EVENT(), events);
     EXPECT_EQ(rig.listRefreshes, 1);
 
     // An empty packet with no run before it changes only the sequence number.
     readOnce({QByteArray()});
-    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 5);
+    EXPECT_EQ(rig.ex().state().ADDR_EVENT, first + 4);
     EXPECT_EQ(rig.listRefreshes, 1);
     EXPECT_EQ(rig.ex().state().LENGTH_EVENT, 0);
 
@@ -188,9 +190,8 @@ TEST(ExchangePaged, TwoPagedReadsDoNotMix)
     rig.sent.clear();
     ASSERT_TRUE(rig.read("rdParamTchPrd"));
     ASSERT_TRUE(rig.read("rdRouter")); // waits for the first
-    ASSERT_TRUE(rig.runUntil([&] {
-        return tch.refreshed.contains("rdParamTchPrd") && router.refreshed.contains("rdRouter");
-    }));
+    ASSERT_TRUE(
+        rig.runUntil([&] { return tch.refreshed.contains("rdParamTchPrd") && router.refreshed.contains("rdRouter"); }));
     QStringList paged;
     for (const QString& id : rig.sentIds())
         if (id == QLatin1String("rdRouter") || id == QLatin1String("rdParamTchPrd"))
@@ -251,7 +252,7 @@ TEST(ExchangePaged, RouterWritePages)
         rig.ex().writeBlock(TBlockId::Router, -1, table);
         ASSERT_TRUE(rig.runUntil([&] {
             return !rig.ex().transfers().pagedWriteRunning() && !router.status[1].isEmpty() &&
-                   !rig.sentWith("wrRouter").empty();
+                !rig.sentWith("wrRouter").empty();
         }));
         rig.tick(20);
         const auto writes = rig.sentWith("wrRouter");
@@ -373,8 +374,7 @@ TEST(ExchangeReadAll, SkipsEmptySlotsAndTheAuxiliaryModuleWithoutAHighFrequencyC
     EXPECT_EQ(rig.sentWith("rdParam_out").size(), 1u);
     EXPECT_EQ(rig.sentWith("rdParam_sign").size(), 1u);
     // Slot 0 has its own copy of the ВЫХ records.
-    EXPECT_EQ(
-        storedBytes(rig.img().PARAM_OUT[0]).left(30), rig.sim.block(32, 0).left(30));
+    EXPECT_EQ(storedBytes(rig.img().PARAM_OUT[0]).left(30), rig.sim.block(32, 0).left(30));
 }
 
 // A stage whose request goes unanswered ends the sequence and says where.
@@ -417,12 +417,42 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
     }
 }
 
+// An awaited answer of the wrong length (a garbled line) is not taken: the
+// stage asks again, and the run goes on; a stage whose answer is never
+// right ends the run after a few tries instead of waiting for ever.
+TEST(ExchangeReadAll, AnAwaitedAnswerOfTheWrongLengthIsAskedAgain)
+{
+    for (const int wrong : {1, 100}) {
+        SCOPED_TRACE(wrong);
+        ExchangeRig rig;
+        ASSERT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        int asked = 0;
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id != QLatin1String("rdParamVh"))
+                return ExchangeRig::toSim();
+            return ++asked <= wrong ? ExchangeRig::bytes(3) : ExchangeRig::toSim();
+        };
+        rig.ex().aReadParamAll();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
+        if (wrong == 1) {
+            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(rig.archiveSaves, 1);
+        } else {
+            EXPECT_EQ(asked, TReadAll::REFUSED_BOUND);
+            EXPECT_EQ(rig.view.panel[1], QStringLiteral("Чтение прервано: Параметры модуля Вх"));
+            EXPECT_EQ(rig.archiveSaves, 0);
+        }
+    }
+}
+
 TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
 {
     ExchangeRig rig;
     // The window and identifier of each control-unit stage, in stage order.
-    FakeWindow param(rig.ex(), TFormId::param), vh(rig.ex(), TFormId::vh), okIn(rig.ex(), TFormId::ok_in), okOut(rig.ex(), TFormId::ok_out),
-        dkIn(rig.ex(), TFormId::dk_in), dkOut(rig.ex(), TFormId::dk_out), tchIn(rig.ex(), TFormId::tch_in), tchOut(rig.ex(), TFormId::tch_out), kd(rig.ex(), TFormId::kd),
+    FakeWindow param(rig.ex(), TFormId::param), vh(rig.ex(), TFormId::vh), okIn(rig.ex(), TFormId::ok_in),
+        okOut(rig.ex(), TFormId::ok_out), dkIn(rig.ex(), TFormId::dk_in), dkOut(rig.ex(), TFormId::dk_out),
+        tchIn(rig.ex(), TFormId::tch_in), tchOut(rig.ex(), TFormId::tch_out), kd(rig.ex(), TFormId::kd),
         indik(rig.ex(), TFormId::indik), router(rig.ex(), TFormId::router);
     const std::vector<std::pair<FakeWindow*, const char*>> stageReads = {
         {&param, "rdParam"},

@@ -230,3 +230,34 @@ TEST(SimHostile, AnOversizeJournalPacketDoesNotStallTheJournalStage)
         << journalReads << " journal reads";
     EXPECT_EQ(rig.eventSaves, 1);
 }
+
+// The terminal garbles a journal packet after sending it (a few bytes too
+// many): the packet is asked again under the same sequence number, so the
+// saved journal holds every entry, as a run without the fault does.
+TEST(SimHostile, AnOversizeJournalPacketIsAskedAgainAndNothingIsLost)
+{
+    int counts[2] = {-1, -1};
+    for (int spoil = 0; spoil < 2; ++spoil) {
+        ExchangeRig rig;
+        rig.sim.setEventPeriod(0);
+        ASSERT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        int journalReads = 0;
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id == QLatin1String("rdEventBuf")) {
+                ++journalReads;
+                TSimFaults f;
+                f.OVERSIZE_EVERY = spoil && journalReads == 3 ? 1 : 0;
+                rig.sim.setFaults(f);
+            }
+            return ExchangeRig::toSim();
+        };
+        rig.ex().aReadEventAll();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 50000));
+        EXPECT_EQ(rig.eventSaves, 1);
+        ASSERT_GT(journalReads, 3) << "the journal needs several packets";
+        counts[spoil] = rig.ex().events().COUNT_EVENT();
+    }
+    EXPECT_GT(counts[0], 0);
+    EXPECT_EQ(counts[1], counts[0]);
+}
