@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Soak run: the program polls a simulated terminal that injects faults for
-# MINUTES minutes on the offscreen platform, while the command-line tool (when
+# MINUTES minutes on the offscreen platform, with two block windows open, while the command-line tool (when
 # built) reads status and saves archives against the same terminal in a loop.
 # Checks: the program neither crashes nor reports a sanitizer error, its
 # resident memory grows by less than the limit between the end of the warm-up
@@ -121,7 +121,10 @@ done
 echo "soak: $minutes min, simulator on 127.0.0.1:$port (hostile seed $seed), warm-up ${warmup} s, binaries in $build"
 
 mkdir -p "$work/home" "$work/cli-home" "$work/archives"
-"$program" --tcp "127.0.0.1:$port" --home "$work/home" >"$work/program.out" 2>"$work/program.log" &
+# Two windows that poll their blocks while shown: the indication panel and the
+# receiver's histograms.
+"$program" --tcp "127.0.0.1:$port" --home "$work/home" --open aViewIndik,aViewPaPrm \
+  >"$work/program.out" 2>"$work/program.log" &
 program_pid=$!
 
 # The command-line tool, when built, against a second simulator that also drops

@@ -415,6 +415,7 @@ void TTransfers::startBoiPart()
         // Not queued (a full queue): the part ends here, the records as they were.
         boiRead_.cancel();
         ex_.text(TFormId::boi, w.slot, 0, TXT_BOI_PART_LOST + QLatin1String(BOI_PARTS[w.part].RD_ID));
+        boiPartFailed_ = boiPartFailed_ || ex_.readAll().owns(QLatin1String(BOI_PARTS[w.part].RD_ID));
         endBoiPart(w.forStage);
     }
 }
@@ -423,9 +424,16 @@ void TTransfers::endBoiPart(bool forStage)
 {
     boiReadForStage_ = false;
     startBoiPart();
-    // The read-all's stage of the block moves on when its last part has ended.
-    if (forStage)
-        ex_.readAll().answer(QLatin1String(BOI_PARTS[2].RD_ID));
+    // The read-all's stage of the block moves on when its last part has ended,
+    // or asks for the block again when one of its parts failed.
+    if (forStage) {
+        const bool failed = boiPartFailed_;
+        boiPartFailed_ = false;
+        if (failed)
+            ex_.readAll().answerRefused(QLatin1String(BOI_PARTS[2].RD_ID));
+        else
+            ex_.readAll().answer(QLatin1String(BOI_PARTS[2].RD_ID));
+    }
 }
 
 void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
@@ -461,6 +469,8 @@ void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
     case TBoiPartRead::TStep::failed:
         ex_.text(TFormId::boi, slot, 0, step.text);
         ex_.hideProgress(TFormId::boi, slot);
+        // A read-all must not save the block with this part as it was.
+        boiPartFailed_ = boiPartFailed_ || boiReadForStage_ || ex_.readAll().owns(e.ID);
         break;
     case TBoiPartRead::TStep::ignored:
         break;
@@ -471,6 +481,7 @@ void TTransfers::boiAnswer(const TRequest_bus& e, const uint8_t* data, int n)
 void TTransfers::resetBoi()
 {
     boiStale_ = false;
+    boiPartFailed_ = false;
     boiRead_.cancel();
     boiReadForStage_ = false;
     boiWaiting_.clear();

@@ -92,5 +92,6 @@ private:
     bool boiReadForStage_ = false;
     std::deque<TBoiWanted> boiWaiting_;
     int boiCommitted_ = -1;
-    bool boiStale_ = false; // the link went down while parts were being read
+    bool boiStale_ = false;      // the link went down while parts were being read
+    bool boiPartFailed_ = false; // a part of the read-all's БОИ block failed
 };

@@ -7,6 +7,7 @@
 #include "exchange_rig.h"
 #include "sim_router.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -444,6 +445,33 @@ TEST(ExchangeReadAll, AnAwaitedAnswerOfTheWrongLengthIsAskedAgain)
             EXPECT_EQ(rig.archiveSaves, 0);
         }
     }
+}
+
+// A БОИ settings part that comes garbled during a save is not saved as the
+// record held it: the block is asked again and the save holds what a clean
+// run holds.
+TEST(ExchangeReadAll, AFailedBoiPartIsAskedAgainNotSavedStale)
+{
+    std::array<QByteArray, 2> saved;
+    for (int spoil = 0; spoil < 2; ++spoil) {
+        SCOPED_TRACE(spoil);
+        ExchangeRig rig;
+        ASSERT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        int asked = 0;
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id == QLatin1String("rdParam_boi_2") && ++asked == 1 && spoil)
+                return ExchangeRig::bytes(200); // longer than asked: the part fails
+            return ExchangeRig::toSim();
+        };
+        rig.onArchiveSave = [&] { saved[size_t(spoil)] = storedBytes(rig.img().PARAM_BOI2[4]); };
+        rig.ex().aReadParamAll();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
+        EXPECT_EQ(rig.archiveSaves, 1);
+        EXPECT_EQ(asked, spoil ? 2 : 1);
+    }
+    EXPECT_FALSE(saved[0].isEmpty());
+    EXPECT_EQ(saved[1], saved[0]);
 }
 
 TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
