@@ -4,7 +4,7 @@
 
 namespace {
 
-struct TCommandSpec {
+struct TCommandDef {
     const char* name;
     int minArgs;
     int maxArgs;
@@ -13,9 +13,9 @@ struct TCommandSpec {
     std::vector<const char*> repeatable; // values that may be given more than once
 };
 
-const std::vector<TCommandSpec>& commands()
+const std::vector<TCommandDef>& commands()
 {
-    static const std::vector<TCommandSpec> specs = {
+    static const std::vector<TCommandDef> table = {
         {"status", 0, 0, {"--json"}, {}, {}},
         {"save-all", 0, 0, {}, {"--out", "--serial"}, {}},
         {"events", 0, 0, {"--all"}, {"--csv", "--br", "--serial"}, {}},
@@ -26,12 +26,12 @@ const std::vector<TCommandSpec>& commands()
         {"show", 1, 1, {}, {"--csv"}, {}},
         {"diff", 2, 2, {}, {}, {}},
     };
-    return specs;
+    return table;
 }
 
-const TCommandSpec* findCommand(const QString& name)
+const TCommandDef* findCommand(const QString& name)
 {
-    for (const TCommandSpec& c : commands())
+    for (const TCommandDef& c : commands())
         if (name == QLatin1String(c.name))
             return &c;
     return nullptr;
@@ -62,7 +62,7 @@ std::optional<TCliOptions> parseCliOptions(const QStringList& args, QString* err
         return std::nullopt;
     };
     QStringList linkArgs; // handed to the program's own parser of the link options
-    const TCommandSpec* spec = nullptr;
+    const TCommandDef* command = nullptr;
     bool optionsEnd = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString arg = args[i];
@@ -78,13 +78,13 @@ std::optional<TCliOptions> parseCliOptions(const QStringList& args, QString* err
             }
             if (!optionsEnd && arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
                 return fail(QStringLiteral("неизвестный параметр: ") + arg);
-            if (!spec && !o.help) {
+            if (!command && !o.help) {
                 if (arg == QLatin1String("help")) {
                     o.help = true;
                     continue;
                 }
-                spec = findCommand(arg);
-                if (!spec)
+                command = findCommand(arg);
+                if (!command)
                     return fail(QStringLiteral("неизвестная команда: ") + arg);
                 o.command = arg;
                 continue;
@@ -129,19 +129,19 @@ std::optional<TCliOptions> parseCliOptions(const QStringList& args, QString* err
             }
             continue;
         }
-        if (!spec)
+        if (!command)
             return fail(QStringLiteral("параметр ") + name + QStringLiteral(" до команды"));
-        if (listed(spec->flags, name)) {
+        if (listed(command->flags, name)) {
             if (inlineValue)
                 return fail(name + QStringLiteral(" не принимает значения"));
             o.flags.insert(name);
             continue;
         }
-        if (listed(spec->values, name)) {
+        if (listed(command->values, name)) {
             const auto v = takeValue();
             if (!v)
                 return fail(name + QStringLiteral(": нет значения"));
-            if (o.values.contains(name) && !listed(spec->repeatable, name))
+            if (o.values.contains(name) && !listed(command->repeatable, name))
                 return fail(name + QStringLiteral(" задан дважды"));
             o.values[name] << *v;
             continue;
@@ -150,12 +150,12 @@ std::optional<TCliOptions> parseCliOptions(const QStringList& args, QString* err
     }
     if (o.help)
         return o;
-    if (!spec)
+    if (!command)
         return fail(QStringLiteral("не задана команда"));
-    if (o.args.size() < spec->minArgs || o.args.size() > spec->maxArgs) {
-        const QString want = spec->minArgs == spec->maxArgs
-            ? QString::number(spec->minArgs)
-            : QStringLiteral("%1…%2").arg(spec->minArgs).arg(spec->maxArgs);
+    if (o.args.size() < command->minArgs || o.args.size() > command->maxArgs) {
+        const QString want = command->minArgs == command->maxArgs
+            ? QString::number(command->minArgs)
+            : QStringLiteral("%1…%2").arg(command->minArgs).arg(command->maxArgs);
         return fail(
             QStringLiteral("команда %1 ждёт аргументов: %2, получено: %3").arg(o.command, want).arg(o.args.size()));
     }
