@@ -172,10 +172,10 @@ TEST_F(FuzzCorpus, EveryTargetGetsValidSeeds)
             return s;
         };
         corpus["boi_parts_fuzz"] = {
-            {"part1_whole", seed(0, {int(TParam_boi::PAGE_SIZE)})},
-            {"part2_whole", seed(1, {int(TParam_boi::PAGE_SIZE)})},
+            {"port1_whole", seed(0, {int(TParam_boi::PAGE_SIZE)})},
+            {"port2_whole", seed(1, {int(TParam_boi::PAGE_SIZE)})},
             {"extra_byte", seed(2, {1})},
-            {"part1_in_two", seed(0, {64, 64})},
+            {"port1_in_two", seed(0, {64, 64})},
         };
     }
 

@@ -1,7 +1,7 @@
 #include "auxiliary/windows/bmk_prm_form.h"
 #include "auxiliary/bmk_prd_prm.h"
 #include "auxiliary/windows/bmk_commands.h"
-#include "auxiliary/windows/bmk_spectrum_view.h"
+#include "auxiliary/windows/bmk_bands_view.h"
 #include "exchange/exchange.h"
 #include "model/device_image.h"
 #include "modules/windows/block_controls.h"
