@@ -65,12 +65,7 @@ Tpa_prd_form::Tpa_prd_form(TExchange& ex, const QString& filesDir, QWidget* pare
     pages_->addTab(osc_, QStringLiteral("Осциллограммы"));
     setCentralWidget(pages_);
 
-    panel2_ = new QLabel(this);
-    panel3_ = new QLabel(this);
-    panel2_->setMinimumWidth(120);
-    panel3_->setMinimumWidth(140);
-    statusBar()->addWidget(panel2_);
-    statusBar()->addWidget(panel3_);
+    addMarkerPanels();
 
     osc_->status = [this](int panel, const QString& t) { say(panel, t); };
     osc_->progress = [this](int pos, int max) {
@@ -238,20 +233,11 @@ void Tpa_prd_form::setPage(int p)
 
 void Tpa_prd_form::say(int panel, const QString& text)
 {
-    if (panel == 2)
-        panel2_->setText(text);
-    else if (panel == 3)
-        panel3_->setText(text);
-    else
-        setStatusText(panel, text);
+    setStatusText(panel, text);
 }
 
 QString Tpa_prd_form::panelText(int panel) const
 {
-    if (panel == 2)
-        return panel2_->text();
-    if (panel == 3)
-        return panel3_->text();
     return statusText(panel);
 }
 

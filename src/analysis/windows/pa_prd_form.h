@@ -89,8 +89,6 @@ private:
     QWidget* chartPanel_;
     TGistPrdView* chartView_;
     TOscPage* osc_;
-    QLabel* panel2_;
-    QLabel* panel3_;
 
     int mode_ = 0;
     TTestSender sender_;

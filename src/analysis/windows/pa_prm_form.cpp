@@ -40,12 +40,7 @@ Tpa_prm_form::Tpa_prm_form(TExchange& ex, const QString& filesDir, QWidget* pare
         pages_->setTabVisible(p, ex.extView());
     setCentralWidget(pages_);
 
-    panel2_ = new QLabel(this);
-    panel3_ = new QLabel(this);
-    panel2_->setMinimumWidth(120);
-    panel3_->setMinimumWidth(140);
-    statusBar()->addWidget(panel2_);
-    statusBar()->addWidget(panel3_);
+    addMarkerPanels();
 
     osc_->status = [this](int panel, const QString& t) { say(panel, t); };
     osc_->progress = [this](int pos, int max) {
@@ -102,20 +97,11 @@ void Tpa_prm_form::setPage(int p)
 
 void Tpa_prm_form::say(int panel, const QString& text)
 {
-    if (panel == 2)
-        panel2_->setText(text);
-    else if (panel == 3)
-        panel3_->setText(text);
-    else
-        setStatusText(panel, text);
+    setStatusText(panel, text);
 }
 
 QString Tpa_prm_form::panelText(int panel) const
 {
-    if (panel == 2)
-        return panel2_->text();
-    if (panel == 3)
-        return panel3_->text();
     return statusText(panel);
 }
 

@@ -35,12 +35,7 @@ Tbmk_pa_prm_form::Tbmk_pa_prm_form(TExchange& ex, const QString& filesDir, QWidg
     setCentralWidget(pages_);
     SHOW_EXT_VIS(ex.extView());
 
-    panel2_ = new QLabel(this);
-    panel3_ = new QLabel(this);
-    panel2_->setMinimumWidth(120);
-    panel3_->setMinimumWidth(140);
-    statusBar()->addWidget(panel2_);
-    statusBar()->addWidget(panel3_);
+    addMarkerPanels();
 
     osc_->status = [this](int panel, const QString& t) { say(panel, t); };
     osc_->progress = [this](int pos, int max) {
@@ -103,20 +98,11 @@ void Tbmk_pa_prm_form::setPage(int p)
 
 void Tbmk_pa_prm_form::say(int panel, const QString& text)
 {
-    if (panel == 2)
-        panel2_->setText(text);
-    else if (panel == 3)
-        panel3_->setText(text);
-    else
-        setStatusText(panel, text);
+    setStatusText(panel, text);
 }
 
 QString Tbmk_pa_prm_form::panelText(int panel) const
 {
-    if (panel == 2)
-        return panel2_->text();
-    if (panel == 3)
-        return panel3_->text();
     return statusText(panel);
 }
 

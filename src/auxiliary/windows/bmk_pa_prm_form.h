@@ -59,7 +59,5 @@ private:
     QTabWidget* pages_;
     TOscPage* osc_;
     TNchsPage* nchs_;
-    QLabel* panel2_;
-    QLabel* panel3_;
     int lastPage_ = -1;
 };

@@ -35,8 +35,8 @@ TBlockForm::TBlockForm(TExchange& ex, TFormId form, const QString& caption, cons
     actions_.push_back({close, {}});
 
     QStatusBar* bar = statusBar();
-    for (size_t i = 0; i < status_.size(); ++i) {
-        status_[i] = new QLabel(this);
+    for (size_t i = 0; i < 2; ++i) {
+        status_.push_back(new QLabel(this));
         status_[i]->setMinimumWidth(i == 0 ? 250 : 300);
         bar->addWidget(status_[i], i == 0 ? 1 : 2);
     }
@@ -83,6 +83,15 @@ void TBlockForm::setStatusText(int panel, const QString& text)
 {
     if (panel >= 0 && size_t(panel) < status_.size())
         status_[size_t(panel)]->setText(text);
+}
+
+void TBlockForm::addMarkerPanels()
+{
+    for (const int width : {120, 140}) {
+        status_.push_back(new QLabel(this));
+        status_.back()->setMinimumWidth(width);
+        statusBar()->addWidget(status_.back());
+    }
 }
 
 QString TBlockForm::statusText(int panel) const

@@ -63,6 +63,9 @@ public:
     // --- Status bar and progress ---
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
+    // Two more panels after the frame's own (2 and 3), for the recorder's
+    // marker texts.
+    void addMarkerPanels();
     void setProgress(int pos, int max);
     void hideProgress();
     bool progressShown() const;
@@ -100,7 +103,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QMenu* controlMenu_ = nullptr;
-    std::array<QLabel*, 2> status_{};
+    std::vector<QLabel*> status_;
     QProgressBar* progress_ = nullptr;
     QAction* progressAction_ = nullptr;
     std::vector<TAction> actions_;
