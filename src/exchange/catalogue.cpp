@@ -288,7 +288,10 @@ TWaitRepeat WAIT_BY_FUNC(TMode_operate mode, uint8_t func)
         case READ_DATA_HOST_EEPROM:
             return {40, 2};
         case READ_DATA_HOST_EVENT_BUF:
-            return {30, 0}; // a lost packet is asked again by the next poll
+            // Repeated like the others: the repeat carries the same sequence
+            // number, so the terminal sends the lost packet again. A read
+            // with the next number would confirm a packet never received.
+            return {30, 2};
         case READ_DATA_SERIAL_FRAM:
             return {40, 2};
         default:

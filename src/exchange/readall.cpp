@@ -211,6 +211,8 @@ void TReadAll::await(const QString& id)
     if (id != waitId_)
         refused_ = 0;
     waitId_ = id;
+    contextId_.clear();
+    settingsDone_ = false;
     tailConfirmed_ = false;
 }
 
@@ -221,6 +223,11 @@ bool TReadAll::owns(const QString& id) const
     const int stage = plan_.front();
     if (id == waitId_)
         return true;
+    // A slot's context is read with its settings and saved with them: a
+    // context that fails or is refused is the stage's failure too, or the
+    // archive would keep a context never read.
+    if (!contextId_.isEmpty() && id == contextId_)
+        return true;
     // The parts of a БОИ block and the journal's own requests belong to their stage too.
     if (stage >= ST_SLOT0 && stage <= ST_SLOT7 && ex_.transfers().boiRunning())
         return id.startsWith(QLatin1String("rdParam_boi"));
@@ -229,11 +236,24 @@ bool TReadAll::owns(const QString& id) const
 
 void TReadAll::answer(const QString& id)
 {
-    // Only the answer to the stage's own request moves the sequence on, once.
-    if (plan_.empty() || waitId_.isEmpty() || id != waitId_)
+    // Only the answer to the stage's own request moves the sequence on, once;
+    // a slot stage moves on when both its context and its settings came.
+    if (plan_.empty() || waitId_.isEmpty())
         return;
-    if (plan_.front() == ST_EV_1 && !tailConfirmed_)
+    if (!contextId_.isEmpty() && id == contextId_) {
+        contextId_.clear();
+        if (!settingsDone_)
+            return;
+    } else if (id == waitId_) {
+        if (plan_.front() == ST_EV_1 && !tailConfirmed_)
+            return;
+        if (!contextId_.isEmpty()) {
+            settingsDone_ = true;
+            return;
+        }
+    } else {
         return;
+    }
     waitId_.clear();
     next();
 }
@@ -251,7 +271,17 @@ bool TReadAll::journalWaiting() const
 
 void TReadAll::answerRefused(const QString& id)
 {
-    if (plan_.empty() || waitId_.isEmpty() || id != waitId_)
+    if (plan_.empty() || waitId_.isEmpty())
+        return;
+    if (!contextId_.isEmpty() && id == contextId_) {
+        // Only the context is asked again; the settings may have come already.
+        if (++refused_ >= REFUSED_BOUND)
+            abortIfRunning();
+        else
+            ex_.dispatch().queueRead(contextId_, {.SLOT = contextSlot_});
+        return;
+    }
+    if (id != waitId_)
         return;
     if (++refused_ >= REFUSED_BOUND)
         abortIfRunning();
@@ -288,6 +318,8 @@ bool TReadAll::queueSlot(int stage)
     const TBlockDef& context = BLOCK(blocks[0]);
     const TBlockDef& param = BLOCK(blocks[1]);
     await(QLatin1String(param.rdId));
+    contextId_ = QLatin1String(context.rdId);
+    contextSlot_ = slot;
     dispatch.queueRead(QLatin1String(context.rdId), {.SLOT = slot});
     dispatch.queueRead(QLatin1String(param.rdId), {.SLOT = slot});
     return true;

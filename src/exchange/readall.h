@@ -41,7 +41,8 @@ public:
     bool owns(const QString& id) const;
     // The stage's request failed but may be asked again.
     void repeatStage();
-    // The stage's awaited answer came but could not be taken (wrong length):
+    // The stage's awaited answer (or a slot stage's context) came but could
+    // not be taken (wrong length):
     // the stage asks again, up to REFUSED_BOUND times, then the run ends as
     // for a request that failed for good. Without this the run would wait
     // for an answer that already came.
@@ -76,6 +77,9 @@ private:
     TExchange& ex_;
     std::vector<int> plan_; // the stages still to do; plan_.front() is the current one
     QString waitId_;        // the answer the current stage waits for
+    QString contextId_;     // a slot stage's context read, while its answer is awaited
+    int contextSlot_ = 0;   //   the slot it reads
+    bool settingsDone_ = false; // the awaited settings came before the context
     bool tailConfirmed_ = false;
     bool timer2Running_ = false;
     int refused_ = 0; // refused answers of the current stage

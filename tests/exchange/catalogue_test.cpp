@@ -113,7 +113,7 @@ TEST(Catalogue, WaitAndRepeatsByFunction)
         {moRead, READ_DATA_DSP_DM, 40, 2},
         {moRead, READ_DATA_HOST_RAM, 30, 2},
         {moRead, READ_DATA_HOST_EEPROM, 40, 2},
-        {moRead, READ_DATA_HOST_EVENT_BUF, 30, 0},
+        {moRead, READ_DATA_HOST_EVENT_BUF, 30, 2},
         {moRead, READ_DATA_SERIAL_FRAM, 40, 2},
         {moRead, CODE_READ_KOEF_UM, 20, 2},
         {moWrite, WRITE_DATA_HOST_RAM, 40, 2},

@@ -385,11 +385,14 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
         const char* silent;
         const char* stage;
         int sends; // how often the silent request left (repeats and stage retries)
+        const char* queuedWith = nullptr; // a read queued with it, sent after the end
     };
     const Case cases[] = {
         {"rdParamVh", "Параметры модуля Вх", 3}, {"rdRouter", "Параметры маршрутизации БУК", 3},
         {"rdParam_in", "Параметры блока ВХ2", 3}, {"rdParam_boi_2", "Параметры блока БОИ", 3},
         {"rdContext_bmk", "Контекст БМК", 3}, {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
+        // a slot's context is saved with its settings: it is the stage's too
+        {"rdContext_in", "Параметры блока ВХ2", 3, "rdParam_in"}, {"rdContext_um", "Параметры блока УМ", 3, "rdParam_um"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silent);
@@ -402,7 +405,7 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
         };
         rig.ex().aReadParamAll();
         ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
-        EXPECT_EQ(rig.view.panel[1], QStringLiteral("Чтение прервано: ") + QString::fromUtf8(c.stage));
+        EXPECT_EQ(rig.view.panel[1].toStdString(), std::string("Чтение прервано: ") + c.stage);
         EXPECT_EQ(int(rig.sentWith(silent).size()), c.sends);
         EXPECT_EQ(rig.archiveSaves, 0);
         EXPECT_FALSE(rig.view.busy);
@@ -412,6 +415,7 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
         rig.tick(300);
         for (size_t i = before; i < rig.sent.size(); ++i)
             EXPECT_TRUE(rig.sent[i].id.startsWith(QStringLiteral("rdContext")) ||
+                (c.queuedWith && rig.sent[i].id == QLatin1String(c.queuedWith)) ||
                 QStringList({"rdJKI", "rdVerPui", "rdRevPui", "rdRevBu", "rdFormular", "rdParam"})
                     .contains(rig.sent[i].id))
                 << rig.sent[i].id.toStdString();
@@ -445,6 +449,34 @@ TEST(ExchangeReadAll, AnAwaitedAnswerOfTheWrongLengthIsAskedAgain)
             EXPECT_EQ(rig.archiveSaves, 0);
         }
     }
+}
+
+// A slot's context that comes garbled is asked again on its own; the stage
+// moves on only when both the context and the settings came, so the archive
+// never keeps a context that was not read.
+TEST(ExchangeReadAll, AGarbledSlotContextIsAskedAgain)
+{
+    std::array<QByteArray, 2> saved;
+    for (int spoil = 0; spoil < 2; ++spoil) {
+        SCOPED_TRACE(spoil);
+        ExchangeRig rig;
+        ASSERT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        int asked = 0;
+        rig.script = [&](const QString& id, const TSimRequest&) {
+            if (id == QLatin1String("rdContext_in") && ++asked == 1 && spoil)
+                return ExchangeRig::bytes(3);
+            return ExchangeRig::toSim();
+        };
+        rig.onArchiveSave = [&] { saved[size_t(spoil)] = storedBytes(rig.img().CONTEXT_IN[1]); };
+        rig.ex().aReadParamAll();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
+        EXPECT_EQ(rig.archiveSaves, 1);
+        EXPECT_EQ(asked, spoil ? 2 : 1);
+        EXPECT_EQ(rig.sentWith("rdParam_in").size(), 1u); // the settings are not asked twice
+    }
+    EXPECT_NE(saved[0], QByteArray(saved[0].size(), '\0'));
+    EXPECT_EQ(saved[1], saved[0]);
 }
 
 // A БОИ settings part that comes garbled during a save is not saved as the
@@ -557,6 +589,64 @@ TEST(ExchangeReadAll, AnEmptyJournalEndsTheJournalStages)
     EXPECT_EQ(stageTexts(rig.view), QStringList({"Чтение событий из ПРЦ", "Запись ЖС выполнена"}));
     EXPECT_FALSE(rig.img().FLAG_SAVE_EVENT);
     EXPECT_FALSE(rig.view.busy);
+}
+
+// A journal answer lost on the line is asked for again with the same
+// sequence number, so the terminal sends the same packet and the saved
+// journal misses nothing; a read with the next number would confirm it.
+TEST(ExchangeReadAll, ALostJournalPacketIsAskedAgain)
+{
+    auto readJournal = [](int lostAnswers, std::vector<uint16_t>* starts) {
+        ExchangeRig rig;
+        FakeWindow events(rig.ex(), TFormId::event);
+        EXPECT_TRUE(rig.linked());
+        rig.ex().ONTIMER2();
+        int reads = 0;
+        rig.script = [&](const QString& id, const TSimRequest& r) {
+            if (id != QLatin1String("rdEventBuf"))
+                return ExchangeRig::toSim();
+            if (starts)
+                starts->push_back(r.START);
+            // The second packet's first answers are lost.
+            return ++reads >= 2 && reads < 2 + lostAnswers ? ExchangeRig::silence() : ExchangeRig::toSim();
+        };
+        rig.ex().aReadEventAll();
+        EXPECT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
+        EXPECT_EQ(rig.eventSaves, 1);
+        return rig.sys->events.COUNT_EVENT();
+    };
+    const int whole = readJournal(0, nullptr);
+    ASSERT_GT(whole, 4);
+    for (int lost : {1, 2}) {
+        SCOPED_TRACE(lost);
+        std::vector<uint16_t> starts;
+        EXPECT_EQ(readJournal(lost, &starts), whole);
+        ASSERT_GE(starts.size(), size_t(2 + lost));
+        for (int i = 0; i <= lost; ++i)
+            EXPECT_EQ(starts[size_t(1 + i)], starts[1]); // the repeats carry the same number
+        EXPECT_EQ(starts[size_t(2 + lost)], starts[1] + 1);
+    }
+}
+
+TEST(ExchangeEvents, AFailedReadLeavesTheSequenceNumberForTheNextOne)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    std::vector<uint16_t> starts;
+    bool lost = true;
+    rig.script = [&](const QString& id, const TSimRequest& r) {
+        if (id != QLatin1String("rdEventBuf"))
+            return ExchangeRig::toSim();
+        starts.push_back(r.START);
+        return lost ? ExchangeRig::silence() : ExchangeRig::toSim();
+    };
+    rig.ex().aReadEvent();
+    ASSERT_TRUE(rig.runUntil([&] { return starts.size() == 3 && !rig.ex().linked(); }, 100000));
+    lost = false;
+    rig.tick(200);
+    rig.ex().aReadEvent();
+    ASSERT_TRUE(rig.runUntil([&] { return starts.size() >= 4; }, 100000));
+    EXPECT_EQ(starts[3], starts[0]);
 }
 
 // The save prompt once per run, then a whole save-everything run.
