@@ -16,7 +16,6 @@
 #                        memory figure wants a Release build: under AddressSanitizer the
 #                        allocator's own bookkeeping grows some 0.2 MB a minute
 #   SOAK_HOSTILE_SEED    seed of the hostile answers (default: from the clock; printed)
-#   SOAK_STRICT_ARCHIVES set: an archive that differs from the terminal fails the run
 #   SOAK_KEEP            keep the temporary folder (its path is printed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -195,13 +194,9 @@ while :; do
         rc=0
         run_cli diff diff "$archive" terminal || rc=$?
         if [ "$rc" -eq 4 ]; then
-          # A known open fault: under dropped connections a saved routing
-          # table can differ from the terminal's. Counted and shown; it fails
-          # the run only with SOAK_STRICT_ARCHIVES=1.
           mismatches=$((mismatches + 1))
-          echo "soak: archive $archive differs from the terminal:" >&2
           cat "$work/cli.out" >&2
-          [ -n "${SOAK_STRICT_ARCHIVES:-}" ] && fail "archive $archive differs from the terminal"
+          fail "archive $archive differs from the terminal"
         fi
         rm -f "$archive"
       else

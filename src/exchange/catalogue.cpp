@@ -427,6 +427,30 @@ std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total)
     return pages;
 }
 
+std::optional<int> ROUTER_TABLE_END(const QByteArray& image)
+{
+    const int n = int(image.size());
+    int pos = 0;
+    for (int list = 0; list < 2; ++list) { // inputs, outputs: never empty
+        if (pos >= n || image[pos] == 0)
+            return std::nullopt;
+        while (pos < n && image[pos] != 0)
+            ++pos;
+        if (pos == n)
+            return std::nullopt;
+        ++pos;
+    }
+    // Records are closed by a 0; a 0 where a record would start ends the table.
+    while (pos < n) {
+        if (image[pos] == 0)
+            return pos + 1;
+        while (pos < n && image[pos] != 0)
+            ++pos;
+        ++pos;
+    }
+    return std::nullopt;
+}
+
 QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table)
 {
     const int n = int(table.size());

@@ -219,6 +219,12 @@ std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total);
 // the 16-bit sum of the table bytes; both words low byte first. Empty for a
 // table of 0 bytes or more than 1000.
 QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table);
+// Where a read routing table ends: the byte after its empty end record (the
+// input list, the output list, the records, each closed by a 0, then a 0).
+// Nothing when a list is empty or the end record is not within the bytes.
+// Bytes after it are not the table's: a last page that came with more bytes
+// than the terminal holds.
+std::optional<int> ROUTER_TABLE_END(const QByteArray& image);
 
 // The БОИ settings parts: where a part is read and written and how long it is.
 struct TBoiPart {

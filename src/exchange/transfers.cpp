@@ -189,9 +189,14 @@ void TTransfers::finishPagedRead()
         v->hideProgress();
     const TFormId form = formOf(read.block);
     if (read.block == TBlockId::Router) {
+        // What follows the table's end record came with the last page but is
+        // not the terminal's table (a line that lengthened the answer).
+        QByteArray table = read.data;
+        if (const std::optional<int> end = ROUTER_TABLE_END(table))
+            table.truncate(*end);
         d.ROUTER.BUF.fill(0);
-        std::memcpy(d.ROUTER.BUF.data(), read.data.constData(), size_t(read.data.size()));
-        d.ROUTER.COUNT = int32_t(read.data.size());
+        std::memcpy(d.ROUTER.BUF.data(), table.constData(), size_t(table.size()));
+        d.ROUTER.COUNT = int32_t(table.size());
         const bool decoded = ex_.routingDecodes ? ex_.routingDecodes(d.ROUTER) : true;
         if (decoded) {
             emit ex_.recordChanged(TBlockId::Router, -1);

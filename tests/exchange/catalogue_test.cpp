@@ -376,6 +376,36 @@ TEST(Catalogue, RouterWriteImage)
     EXPECT_TRUE(ROUTER_WRITE_IMAGE(QByteArray(1001, 1)).isEmpty());
 }
 
+TEST(Catalogue, RouterTableEnd)
+{
+    auto bytes = [](std::initializer_list<int> b) {
+        QByteArray a;
+        for (int v : b)
+            a.append(char(v));
+        return a;
+    };
+    struct Case {
+        const char* name;
+        QByteArray image;
+        std::optional<int> end;
+    };
+    const Case cases[] = {
+        {"lists and no record", bytes({1, 9, 0, 1, 0, 0}), 6},
+        {"two records", bytes({1, 9, 0, 1, 10, 0, 1, 1, 8, 1, 1, 0, 2, 3, 1, 1, 5, 0, 0}), 19},
+        {"bytes after the end", bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0xEE, 0xEE, 0, 0}), 11},
+        {"no end record", bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0}), std::nullopt},
+        {"a record cut off", bytes({1, 0, 1, 0, 1, 1}), std::nullopt},
+        {"an empty input list", bytes({0, 1, 0, 0}), std::nullopt},
+        {"an empty output list", bytes({1, 0, 0, 0}), std::nullopt},
+        {"an output list without its 0", bytes({1, 0, 1, 2}), std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ROUTER_TABLE_END(c.image), c.end);
+    }
+}
+
 TEST(Catalogue, EventPacketSequence)
 {
     struct Case {

@@ -138,6 +138,28 @@ TEST(ExchangePaged, RouterReadPagesAndBound)
     }
 }
 
+// A last page that comes with more bytes than the terminal holds (a line
+// that lengthened the answer) leaves only the table: what follows its end
+// record is not stored, so an archive holds the terminal's table.
+TEST(ExchangePaged, BytesAfterTheRoutingTablesEndAreNotKept)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    const QByteArray table = rig.sim.block(2, MOD_ROUTER);
+    ASSERT_GT(table.size(), 0);
+    ASSERT_LT(table.size() % 128, 100);
+    rig.script = [&](const QString& id, const TSimRequest& r) {
+        if (id != QLatin1String("rdRouter"))
+            return ExchangeRig::toSim();
+        const QByteArray page = table.mid((r.START >> 8) * 128, r.COUNT);
+        return ExchangeRig::data(page.size() < 128 ? page + QByteArray(16, char(0xEE)) : page);
+    };
+    rig.read("rdRouter");
+    ASSERT_TRUE(rig.runUntil([&] { return rig.img().ROUTER.COUNT > 0; }));
+    EXPECT_EQ(rig.img().ROUTER.COUNT, table.size());
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().ROUTER.BUF.data()), int(table.size())), table);
+}
+
 TEST(ExchangePaged, BadlyDecodedRouterTurnsTheReadLampRed)
 {
     ExchangeRig rig;
