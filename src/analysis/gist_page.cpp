@@ -131,13 +131,10 @@ int TGistPrmPage::loadState(std::span<const uint8_t> bytes)
     return taken;
 }
 
-bool applyRegTx(TGistPrd& chart, std::span<const uint8_t> b)
+bool applyRegTx(TGistPrd& chart, const TRegTx& regs)
 {
-    if (b.size() < 8)
-        return false;
-    auto word = [&](size_t i) { return int32_t(b[2 * i] | (uint32_t(b[2 * i + 1]) << 8)); };
-    const bool one = chart.SETTONE(0, int64_t(word(1)) * 10, word(0));
-    const bool two = chart.SETTONE(1, int64_t(word(3)) * 10, word(2));
+    const bool one = chart.SETTONE(0, int64_t(regs.FREQ1) * 10, regs.AMPL1);
+    const bool two = chart.SETTONE(1, int64_t(regs.FREQ2) * 10, regs.AMPL2);
     return one || two;
 }
 

@@ -6,6 +6,7 @@
 // transmitter's tone chart as its window feeds it, and the histogram part
 // of both windows' state files.
 #include "analysis/gist.h"
+#include "model/records_channel.h"
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -106,8 +107,8 @@ inline constexpr int32_t PRD_BOUND_CREATED = 10000;
 inline constexpr int32_t PRD_BOUND_RESIZED = 12500;
 inline const QString PRD_GIST_READ_TEXT = QStringLiteral("Прочитана гистограмма pa_prd");
 
-// "rdRegTx": amplitude and frequency (tens of Hz) of tone 1, then of tone 2.
-// False (nothing changed) for an answer shorter than four words.
-bool applyRegTx(TGistPrd& chart, std::span<const uint8_t> bytes);
+// "rdRegTx": the two tones of the transmitter's test registers onto the
+// chart. False when neither tone changed.
+bool applyRegTx(TGistPrd& chart, const TRegTx& regs);
 // The generator's "A1 (%)" as a raw amplitude.
 int32_t percentToAmp(double percent);

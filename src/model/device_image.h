@@ -70,10 +70,10 @@ public:
     TParamKd PARAMKD;
     TContextPRM CONTEXTPRM;
     TContextPRD BUF_CONTEXT_PRD;
-    TRawRecord<160> BUF_CONTEXT_INDIK;
+    TContextIndik BUF_CONTEXT_INDIK;
     TRouterImage ROUTER;
     TContext_nchs NCHS_BUK; // the receiver's low-frequency link counters
-    TRawRecord<8> REG_TX;    // the transmitter's test registers
+    TRegTx REG_TX;
 
     // --- Interface blocks, one copy per rack slot ---
     TRackCopies<TParam_in> PARAM_IN;

@@ -99,6 +99,18 @@ void TListing::setGrid(QList<TListRow> rows)
     if (rows.isEmpty() || !rows.last().isEmpty())
         rows.append(TListRow{});
     rows_ = std::move(rows);
+    // The same lines PRINTLISTPARAM_TBL makes for each kind of row; the
+    // title row and empty rows make none.
+    txt_.clear();
+    for (const TListRow& r : rows_) {
+        if (r.isEmpty() || r.cells == LIST_TITLES)
+            continue;
+        const QString& marker = r.cells[4];
+        if (marker.contains(QLatin1String("#R")) || marker == QLatin1String("#PR"))
+            txt_.append(r.cells[0] + ';' + r.cells[1] + QLatin1String(";;;") + marker + ';');
+        else
+            txt_.append(r.cells[0] + ';' + r.cells[1] + ';' + r.cells[2] + ';' + r.cells[3] + QLatin1String(";;"));
+    }
     emit changed();
 }
 

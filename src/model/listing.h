@@ -57,8 +57,10 @@ public:
     void CLEARTBL();
     void clearText();
 
-    // Replaces the grid with one read from a listing file. The counters and
-    // the text lines stay as they are.
+    // Replaces the grid with one read from a listing file, and the text lines
+    // with the grid's rows, so the CSV written next is the listing's own and
+    // not that of an earlier read (an illustration marker's empty line is not
+    // in the grid and does not come back). The counters stay as they are.
     void setGrid(QList<TListRow> rows);
 
     const QList<TListRow>& rows() const { return rows_; }

@@ -349,28 +349,6 @@ QByteArray storedBytes(const R& r)
     return b;
 }
 
-// A block whose fields are decoded by the window that owns it: kept here as
-// its exact bytes so the exchange and the archive can move it whole.
-template <size_t N>
-struct TRawRecord {
-    static constexpr size_t SIZE = N;
-    std::array<uint8_t, N> B{};
-
-    void read(TByteReader& r) { r.bytes(B.data(), N); }
-    void write(TByteWriter& w) const { w.bytes(B.data(), N); }
-    void load(const uint8_t* b)
-    {
-        TByteReader r(b, SIZE);
-        read(r);
-    }
-    void store(uint8_t* b) const
-    {
-        TByteWriter w(b, SIZE);
-        write(w);
-    }
-    friend bool operator==(const TRawRecord&, const TRawRecord&) = default;
-};
-
 // One entry of the device tree's service list. Not a wire record: it joins a
 // block code to its caption and the editor window that shows it.
 struct TSerParam {

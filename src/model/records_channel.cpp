@@ -131,6 +131,34 @@ void TContextPRD::write(TByteWriter& w) const
     w.u16(AMPL);
 }
 
+void TRegTx::read(TByteReader& r)
+{
+    AMPL1 = r.u16();
+    FREQ1 = r.u16();
+    AMPL2 = r.u16();
+    FREQ2 = r.u16();
+}
+
+void TRegTx::write(TByteWriter& w) const
+{
+    w.u16(AMPL1);
+    w.u16(FREQ1);
+    w.u16(AMPL2);
+    w.u16(FREQ2);
+}
+
+void TContextIndik::read(TByteReader& r)
+{
+    for (uint32_t& word : WORDS)
+        word = r.u32();
+}
+
+void TContextIndik::write(TByteWriter& w) const
+{
+    for (uint32_t word : WORDS)
+        w.u32(word);
+}
+
 void TContext_nchs::read(TByteReader& r)
 {
     COUNTKADR_RX = r.u16();

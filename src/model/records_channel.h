@@ -210,6 +210,62 @@ struct TContextPRD {
 };
 static_assert(TContextPRD::SIZE == 3 * 2);
 
+// The transmitter's test registers ("rdRegTx"): the two tones the test sends.
+struct TRegTx {
+    static constexpr size_t SIZE = 8;
+    static constexpr std::array<size_t, 1> ACCEPTED_SIZES = {SIZE};
+    uint16_t AMPL1 = 0; // tone 1: raw amplitude
+    uint16_t FREQ1 = 0; //   tens of hertz
+    uint16_t AMPL2 = 0; // tone 2
+    uint16_t FREQ2 = 0;
+
+    void read(TByteReader& r);
+    void write(TByteWriter& w) const;
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
+    friend bool operator==(const TRegTx&, const TRegTx&) = default;
+};
+static_assert(TRegTx::SIZE == 4 * 2);
+
+// The indication context ("rdIndik"): the lamps of the command path, one
+// 32-bit word per lamp block (bit i = lamp i + 1, low byte first). Words 8,
+// 35, 36 and 39 belong to no block and are kept as they came. A shorter
+// answer of older front panels fills the words it carries; the rest are 0.
+struct TContextIndik {
+    static constexpr size_t SIZE = 160;
+    static constexpr size_t N_WORDS = SIZE / 4;
+    static constexpr std::array<size_t, SIZE> ACCEPTED_SIZES = [] {
+        std::array<size_t, SIZE> sizes{};
+        for (size_t i = 0; i < SIZE; ++i)
+            sizes[i] = i + 1; // 1…160
+        return sizes;
+    }();
+    std::array<uint32_t, N_WORDS> WORDS{};
+
+    void read(TByteReader& r);
+    void write(TByteWriter& w) const;
+    void load(const uint8_t* b)
+    {
+        TByteReader r(b, SIZE);
+        read(r);
+    }
+    void store(uint8_t* b) const
+    {
+        TByteWriter w(b, SIZE);
+        write(w);
+    }
+    friend bool operator==(const TContextIndik&, const TContextIndik&) = default;
+};
+static_assert(TContextIndik::SIZE == TContextIndik::N_WORDS * 4);
+
 // Low-frequency link counters of the control unit ("rdNchs_buk") and of the
 // auxiliary module ("rdNchs_bmk"; the fields marked БУК stay zero there).
 struct TContext_nchs {

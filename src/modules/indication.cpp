@@ -107,8 +107,7 @@ uint32_t LAMP_MASK(const TIndik& indik, int block)
     const int at = LAMP_OFFSET(block);
     if (at < 0)
         return 0;
-    TByteReader r(indik.B.data() + at, 4);
-    return r.u32();
+    return indik.WORDS[size_t(at / 4)];
 }
 
 std::array<uint32_t, N_LAMP_BLOCKS> LIT_LAMPS(const TIndik& indik)
@@ -123,9 +122,11 @@ std::optional<TIndik> INDIK_FROM_ANSWER(const uint8_t* data, int n)
 {
     if (n < 0 || size_t(n) > SIZE_INDIK || (n > 0 && !data))
         return std::nullopt;
-    TIndik r; // zero: lamps the answer does not carry are off
+    std::array<uint8_t, SIZE_INDIK> bytes{}; // zero: lamps the answer does not carry are off
     if (n > 0)
-        std::memcpy(r.B.data(), data, size_t(n));
+        std::memcpy(bytes.data(), data, size_t(n));
+    TIndik r;
+    r.load(bytes.data());
     return r;
 }
 
@@ -202,9 +203,9 @@ TIndikVisibility SETTIPVIS(const TParam& p, uint8_t firmware)
 
 // --- Tone blocks ---
 
-std::array<TToneLamp, 4> RX_TONE_LAMPS(const TRawRecord<15>& c)
+std::array<TToneLamp, 4> RX_TONE_LAMPS(const TContextPRM& c)
 {
-    const uint8_t f1 = c.B[0], f2 = c.B[1], cf = c.B[2], cf2 = c.B[9], rzf = c.B[14];
+    const uint8_t f1 = c.ACURFREQIN1, f2 = c.ACURFREQIN2, cf = c.ACURRCF, cf2 = c.ACURRCF2, rzf = c.ACURRRZF;
     std::array<TToneLamp, 4> out{};
     auto set = [&out](int i, uint8_t value, QString text) {
         if (value != 0)
@@ -223,36 +224,15 @@ std::array<TToneLamp, 4> RX_TONE_LAMPS(const TRawRecord<15>& c)
     return out;
 }
 
-std::array<TToneLamp, 3> TX_TONE_LAMPS(const TRawRecord<6>& c)
+std::array<TToneLamp, 3> TX_TONE_LAMPS(const TContextPRD& c)
 {
-    TByteReader r(c.B.data(), c.B.size());
-    const uint16_t f1 = r.u16(), f2 = r.u16(), a = r.u16();
+    const uint16_t f1 = c.FREQ1, f2 = c.FREQ2, a = c.AMPL;
     const long percent = std::lround(double(a) * 100.0 / 32767.0);
     return {{
         {f1 != 0, QStringLiteral("Частота 1   = ") + QString::number(10 * int(f1)) + QStringLiteral(" Гц")},
         {f2 != 0, QStringLiteral("Частота 2   = ") + QString::number(10 * int(f2)) + QStringLiteral(" Гц")},
         {a != 0, QStringLiteral("Амплитуда = ") + QString::number(percent) + QStringLiteral(" %")},
     }};
-}
-
-namespace {
-template <class R>
-TRawRecord<R::SIZE> rawOf(const R& r)
-{
-    TRawRecord<R::SIZE> raw;
-    r.store(raw.B.data());
-    return raw;
-}
-} // namespace
-
-std::array<TToneLamp, 4> RX_TONE_LAMPS(const TContextPRM& c)
-{
-    return RX_TONE_LAMPS(rawOf(c));
-}
-
-std::array<TToneLamp, 3> TX_TONE_LAMPS(const TContextPRD& c)
-{
-    return TX_TONE_LAMPS(rawOf(c));
 }
 
 // --- Layout ---

@@ -17,7 +17,8 @@ class TEventStore;
 inline constexpr int N_LAMP_BLOCKS = 36;
 inline constexpr int N_BLOCK_LAMPS = 32;
 inline constexpr size_t SIZE_INDIK = 160;
-using TIndik = TRawRecord<SIZE_INDIK>;
+using TIndik = TContextIndik;
+static_assert(TIndik::SIZE == SIZE_INDIK);
 
 // Block captions, as the terminal's panel has always named them.
 QString LAMP_BLOCK_CAPTION(int block);
@@ -71,13 +72,10 @@ struct TToneLamp {
     QString TEXT;
     friend bool operator==(const TToneLamp&, const TToneLamp&) = default;
 };
-// REFRESH_CONTEXT_PRM: the receiver's four codes from its 15-byte context. A
-// lamp whose code is 0 is off and shows no text.
-std::array<TToneLamp, 4> RX_TONE_LAMPS(const TRawRecord<15>& contextPrm);
-// REFRESH_CONTEXT_PRD: frequencies and amplitude from the transmitter's 6-byte
+// REFRESH_CONTEXT_PRM: the receiver's four codes from its context. A lamp
+// whose code is 0 is off and shows no text.
+// REFRESH_CONTEXT_PRD: frequencies and amplitude from the transmitter's
 // context; each text is always shown, the lamp lit when its value is not 0.
-std::array<TToneLamp, 3> TX_TONE_LAMPS(const TRawRecord<6>& contextPrd);
-// The same from the records the device image keeps.
 std::array<TToneLamp, 4> RX_TONE_LAMPS(const TContextPRM& contextPrm);
 std::array<TToneLamp, 3> TX_TONE_LAMPS(const TContextPRD& contextPrd);
 

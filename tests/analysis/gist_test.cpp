@@ -461,13 +461,16 @@ TEST_F(Gist, ToneRegistersFromTheGenerator)
     TGistPrd c(2);
     c.SETPOSSIZE(0, 0, 450, 360);
     c.SETBOUND(PRD_BOUND_RESIZED);
-    auto words = [](std::initializer_list<int> w) {
+    // The registers as the terminal sends them: four words, low byte first.
+    auto regs = [](std::initializer_list<int> w) {
         QByteArray b;
         for (int v : w)
             b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-        return b;
+        TRegTx r;
+        r.load(reinterpret_cast<const uint8_t*>(b.constData()));
+        return r;
     };
-    EXPECT_TRUE(applyRegTx(c, bytesOf(words({5000, 100, 2500, 250}))));
+    EXPECT_TRUE(applyRegTx(c, regs({5000, 100, 2500, 250})));
     EXPECT_EQ(c.FREQ(0), 1000);
     EXPECT_EQ(c.AMP(0), 5000);
     EXPECT_EQ(c.FREQ(1), 2500);
@@ -476,12 +479,12 @@ TEST_F(Gist, ToneRegistersFromTheGenerator)
 
     // A frequency the chart cannot show hides the tone instead of leaving
     // the old frequency beside the new amplitude.
-    EXPECT_TRUE(applyRegTx(c, bytesOf(words({7000, 100, 3000, 401}))));
+    EXPECT_TRUE(applyRegTx(c, regs({7000, 100, 3000, 401})));
     EXPECT_EQ(c.FREQ(1), 0);
     EXPECT_EQ(c.AMP(1), 3000);
     EXPECT_EQ(c.bars().size(), 1u);
 
-    EXPECT_FALSE(applyRegTx(c, bytesOf(words({1, 2, 3}))));
+    EXPECT_FALSE(applyRegTx(c, regs({7000, 100, 3000, 401}))); // nothing changed
     EXPECT_EQ(percentToAmp(40), 5000);
     EXPECT_EQ(percentToAmp(-1), 0);
 }

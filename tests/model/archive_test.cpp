@@ -535,6 +535,47 @@ TEST_F(ArchiveTest, SaveAndLoadRoundTripThroughARealArchive)
     EXPECT_EQ(tree(files), QStringList({"Params_" + STAMP + ".zip"}));
 }
 
+// An archive loaded and saved again gives back the same files, byte for
+// byte: every block goes through its typed record and out unchanged, the
+// listing and its CSV copy included.
+TEST_F(ArchiveTest, AnArchiveLoadedAndSavedAgainHoldsTheSameFiles)
+{
+    fillImage(d);
+    const TSaveResult first = save(d);
+    ASSERT_TRUE(first.ok && first.packed) << first.failureText().toStdString();
+
+    TDeviceImage loaded;
+    TListing loadedListing;
+    const TParamLoadResult r = LOAD_PARAM_ARCHIVE(loaded, loadedListing, first.archive, home, {});
+    ASSERT_TRUE(r.done && r.load.ok()) << r.load.failureText().toStdString();
+
+    loaded.SDEVNUM = d.SDEVNUM; // the serial number names the archive; it is no block of it
+    QTemporaryDir otherHome;
+    const TArchiveEnv otherEnv{otherHome.path(), SAVE_TIME, RU, &testSafePart};
+    const TSaveResult second = SAVE_PARAM_ARCHIVE(loaded, loadedListing, otherEnv, {});
+    ASSERT_TRUE(second.ok && second.packed) << second.failureText().toStdString();
+    EXPECT_EQ(QFileInfo(second.archive).fileName(), QFileInfo(first.archive).fileName());
+
+    QTemporaryDir unpacked;
+    const QString a = unpacked.path() + "/a", b = unpacked.path() + "/b";
+    ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+    ASSERT_TRUE(UNPACKFILES(first.archive, a).ok());
+    ASSERT_TRUE(UNPACKFILES(second.archive, b).ok());
+    const QStringList names = tree(a);
+    EXPECT_EQ(tree(b), names);
+    int compared = 0;
+    for (const QString& name : names) {
+        QFile fa(a + "/" + name), fb(b + "/" + name);
+        if (QFileInfo(fa).isDir())
+            continue;
+        ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray ba = fa.readAll(), bb = fb.readAll();
+        EXPECT_TRUE(ba == bb) << name.toStdString() << " differs:\n" << ba.toStdString() << "\n" << bb.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, savedKeys().size() + 2); // the blocks, "Listing.3Tp" and the CSV
+}
+
 TEST_F(ArchiveTest, CsvListingCarriesTheVersionLine)
 {
     fillImage(d);

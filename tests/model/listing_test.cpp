@@ -168,6 +168,25 @@ TEST(Listing, LoadedGridKeepsAnEmptyRowForTheNextListingRow)
     EXPECT_EQ(l.rows()[0].cells[1], "B");
 }
 
+// A grid loaded from a file brings its own text lines: the CSV written next
+// is that listing's, not the one an earlier read left behind.
+TEST(Listing, LoadedGridReplacesTheTextLines)
+{
+    TListing made;
+    made.CLEARTBL();
+    made.LISTING("#R", "ПРОГРАММНЫЕ УСТАВКИ", "", "", "", "");
+    made.LISTING("#PR", "УСТАВКИ МОДУЛЯ", "", "", "", "");
+    made.LISTING("1", "Задержка", "5 мс", "прим.", "", "");
+    made.LISTING("", "Маска", "ПА01", "", "", "");
+
+    TListing l;
+    l.LISTING("#R", "Другой аппарат", "", "", "", "");
+    l.setGrid(made.rows());
+    EXPECT_EQ(l.TXTLIST(), made.TXTLIST());
+    l.setGrid({});
+    EXPECT_TRUE(l.TXTLIST().isEmpty());
+}
+
 // ---- CSV listing ----
 
 class CsvListing : public ::testing::Test {

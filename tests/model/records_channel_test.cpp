@@ -1,5 +1,6 @@
 #include "model/records_channel.h"
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <numeric>
 #include <vector>
 
@@ -44,7 +45,8 @@ class ChannelRecord : public ::testing::Test { };
 
 using ChannelRecords = ::testing::Types<Rec<TParamVh, 40>, Rec<TParamOKPrm, 19>, Rec<TParamOKPrd, 18>,
     Rec<TParamSerPrd, 9>, Rec<TParamDSPrm, 43>, Rec<TParamDSPrd, 42>, Rec<TParamTchPrm, 113>, Rec<TParamTchPrd, 148>,
-    Rec<TParamKd, 14>, Rec<TContextPRM, 15>, Rec<TContextPRD, 6>, Rec<TContext_nchs, 15>>;
+    Rec<TParamKd, 14>, Rec<TContextPRM, 15>, Rec<TContextPRD, 6>, Rec<TContext_nchs, 15>, Rec<TRegTx, 8>,
+    Rec<TContextIndik, 160>>;
 TYPED_TEST_SUITE(ChannelRecord, ChannelRecords);
 
 TYPED_TEST(ChannelRecord, RoundTripsEveryByteWithinItsSize)
@@ -76,7 +78,8 @@ TYPED_TEST(ChannelRecord, TakesExactlyItsAcceptedAnswerSizes)
         const R before = rec;
         const std::vector<uint8_t> answer(n, 0x5A);
         const bool accepted = loadAnswer(rec, answer.data(), n);
-        const bool documented = n == R::SIZE || (R::SIZE == 113 && n == 109) || (R::SIZE == 148 && n == 144);
+        const bool documented = n == R::SIZE || (R::SIZE == 113 && n == 109) || (R::SIZE == 148 && n == 144) ||
+            (std::is_same_v<R, TContextIndik> && n >= 1 && n <= R::SIZE); // older front panels send fewer lamps
         EXPECT_EQ(accepted, documented) << "answer of " << n << " bytes";
         if (!accepted) {
             EXPECT_EQ(rec, before) << "a refused answer of " << n << " bytes changed the record";
@@ -143,6 +146,14 @@ TEST(ChannelRecordFields, LieAtTheirOffsets)
 
     const auto prdCtx = fromDistinct<TContextPRD>();
     EXPECT_EQ(prdCtx.AMPL, wordAt(4));
+
+    const auto regs = fromDistinct<TRegTx>();
+    EXPECT_EQ(regs.FREQ1, wordAt(2));
+    EXPECT_EQ(regs.FREQ2, wordAt(6));
+
+    const auto indik = fromDistinct<TContextIndik>();
+    EXPECT_EQ(indik.WORDS[9], uint32_t(longAt(36)));
+    EXPECT_EQ(indik.WORDS[39], uint32_t(longAt(156)));
 
     const auto nchs = fromDistinct<TContext_nchs>();
     EXPECT_EQ(nchs.ERR_RX, wordAt(4));

@@ -25,7 +25,7 @@ class RecordLayout : public ::testing::Test { };
 
 using AllRecords = ::testing::Types<Rec<TClock, 8>, Rec<TFormular, 2>, Rec<TFormulars, 16>, Rec<TConfigChannel, 5>,
     Rec<TParam32, 8>, Rec<TCondition, 5>, Rec<TWarning, 10>, Rec<TContext, 40>, Rec<TRevPui, 13>, Rec<TParam, 41>,
-    Rec<TParamPui, 17>, Rec<TParam_bmk, 22>, Rec<MYSTRING, 255>, Rec<TInfo, 3825>, Rec<TRawRecord<270>, 270>>;
+    Rec<TParamPui, 17>, Rec<TParam_bmk, 22>, Rec<MYSTRING, 255>, Rec<TInfo, 3825>>;
 TYPED_TEST_SUITE(RecordLayout, AllRecords);
 
 TYPED_TEST(RecordLayout, SizeMatchesTheWireLayout)

@@ -7,10 +7,13 @@
 
 namespace {
 
+// The context as the terminal sends it, one byte set.
 TIndik indikWith(int offset, uint8_t value)
 {
+    std::array<uint8_t, SIZE_INDIK> bytes{};
+    bytes[size_t(offset)] = value;
     TIndik r;
-    r.B[size_t(offset)] = value;
+    r.load(bytes.data());
     return r;
 }
 
@@ -143,24 +146,25 @@ TEST(Indication, VisibilityFollowsTheConfiguration)
 
 TEST(Indication, ToneTexts)
 {
-    TRawRecord<15> prm;
-    prm.B[0] = 3;     // ACURFREQIN1
-    prm.B[1] = 4;     // ACURFREQIN2
-    prm.B[2] = 0;     // ACURRCF
-    prm.B[9] = 7;     // ACURRCF2
-    prm.B[14] = 0x25; // ACURRRZF: А = 5, Б = 2
+    TContextPRM prm;
+    prm.ACURFREQIN1 = 3;
+    prm.ACURFREQIN2 = 4;
+    prm.ACURRCF = 0;
+    prm.ACURRCF2 = 7;
+    prm.ACURRRZF = 0x25; // А = 5, Б = 2
     const auto rx = RX_TONE_LAMPS(prm);
     EXPECT_EQ(rx[0], (TToneLamp{true, QStringLiteral("Код F1 = 3   Код РЗ А = 5")}));
     EXPECT_EQ(rx[1], (TToneLamp{true, QStringLiteral("Код F2 = 4   Код РЗ Б = 2")}));
     EXPECT_EQ(rx[2], (TToneLamp{false, QString()}));
     EXPECT_EQ(rx[3], (TToneLamp{true, QStringLiteral("Код КЧ2             = 7")}));
-    prm.B[14] = 0x10; // Б only
+    prm.ACURRRZF = 0x10; // Б only
     EXPECT_EQ(RX_TONE_LAMPS(prm)[0].TEXT, QStringLiteral("Код F1 = 3"));
 
-    TRawRecord<6> prd;
+    TContextPRD prd;
     for (const TToneLamp& l : TX_TONE_LAMPS(prd))
         EXPECT_FALSE(l.LIT);
-    prd.B = {100, 0, 200, 0, 0x00, 0x40}; // 1000 Hz, 2000 Hz, 16384
+    const uint8_t wire[] = {100, 0, 200, 0, 0x00, 0x40}; // 1000 Hz, 2000 Hz, 16384
+    prd.load(wire);
     const auto tx = TX_TONE_LAMPS(prd);
     EXPECT_EQ(tx[0], (TToneLamp{true, QStringLiteral("Частота 1   = 1000 Гц")}));
     EXPECT_EQ(tx[1], (TToneLamp{true, QStringLiteral("Частота 2   = 2000 Гц")}));

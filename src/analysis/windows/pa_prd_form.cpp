@@ -492,8 +492,7 @@ void Tpa_prd_form::recordChanged(TBlockId block, int)
     if (block != TBlockId::RegTx)
         return;
     regTxPending_ = false;
-    const auto& b = ex_.image().REG_TX.B;
-    applyRegTx(chart_, std::span<const uint8_t>(b.data(), b.size()));
+    applyRegTx(chart_, ex_.image().REG_TX);
     chartView_->update();
     setStatusText(1, PRD_GIST_READ_TEXT);
 }

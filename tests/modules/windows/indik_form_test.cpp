@@ -41,8 +41,8 @@ TEST_F(IndikForm, DrawsTheStoredRecords)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Индикация"));
     TDeviceImage& d = sys.image;
-    d.BUF_CONTEXT_INDIK.B[36] = 0x05;  // block 8: lamps 1 and 3
-    d.BUF_CONTEXT_INDIK.B[152] = 0x80; // block 35: lamp 40
+    d.BUF_CONTEXT_INDIK.WORDS[9] = 0x05;  // bytes 36…39, block 8: lamps 1 and 3
+    d.BUF_CONTEXT_INDIK.WORDS[38] = 0x80; // bytes 152…155, block 35: lamp 40
     const QByteArray table = SIM_ROUTER_DEFAULT();
     std::memcpy(d.ROUTER.BUF.data(), table.constData(), size_t(table.size()));
     d.ROUTER.COUNT = int32_t(table.size());
