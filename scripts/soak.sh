@@ -4,7 +4,8 @@
 # built) reads status and saves archives against the same terminal in a loop.
 # Checks: the program neither crashes nor reports a sanitizer error, its
 # resident memory grows by less than the limit between the end of the warm-up
-# and the end, every archive the tool saves loads and matches the terminal.
+# and the end, every archive the tool saves loads and matches the terminal,
+# and once the faults stop the program is answered again within 3 s.
 #
 #   scripts/soak.sh MINUTES
 #
@@ -210,6 +211,31 @@ done
 
 stop_pid "$sampler_pid"
 sampler_pid=""
+
+# The faults stop (SIGUSR1): the program's next request must be answered
+# within 3 s, so its link is back; the tool's next run must go through.
+link_back_ms=""
+if kill -0 "$program_pid" 2>/dev/null && kill -USR1 "$sim_pid" 2>/dev/null; then
+  for _ in $(seq 1 50); do
+    link_back_ms="$(sed -n 's/.*first answer after the faults stopped: \([0-9]*\) ms.*/\1/p' "$work/sim.log" | tail -1)"
+    [ -n "$link_back_ms" ] && break
+    sleep 0.1
+  done
+  if [ -z "$link_back_ms" ]; then
+    fail "no request of the program was answered within 5 s after the faults stopped"
+  else
+    echo "soak: faults stopped: the program's next request answered after ${link_back_ms} ms"
+    [ "$link_back_ms" -le 3000 ] || fail "the link came back only after ${link_back_ms} ms"
+  fi
+fi
+if [ -n "$cli_port" ] && kill -USR1 "$cli_sim_pid" 2>/dev/null; then
+  if run_cli status-after-faults status; then
+    echo "soak: faults stopped: largon-cli status went through at once"
+  else
+    fail "largon-cli status failed after the faults stopped"
+  fi
+fi
+
 rss_warm="$(head -1 "$work/rss.txt" 2>/dev/null || true)"
 rss_end=""
 if kill -0 "$program_pid" 2>/dev/null; then

@@ -21,10 +21,11 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 // SIGINT and SIGTERM end the event loop through a pipe, so the state is
-// dumped and the pseudo-terminal's link removed on the way out.
-void onSignal(int)
+// dumped and the pseudo-terminal's link removed on the way out. SIGUSR1
+// switches every fault off (a soak run's end: how soon is the link back).
+void onSignal(int sig)
 {
-    const char c = 1;
+    const char c = sig == SIGUSR1 ? 2 : 1;
     [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
@@ -105,8 +106,9 @@ With --baud the answers are paced as a serial line carries them: 12 bits a
 byte both ways, plus the turnaround, so a program's exchange can be measured
 against the time the wire itself needs.
 
-Fault options take N as "every Nth" (0: off). On exit the number of requests,
-answers and injected faults is printed on stderr.)";
+Fault options take N as "every Nth" (0: off). SIGUSR1 switches every fault
+off; the next answer is then reported with the time since. On exit the number
+of requests, answers and injected faults is printed on stderr.)";
 
 } // namespace
 
@@ -264,9 +266,16 @@ int main(int argc, char** argv)
         return 1;
     }
     QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, [&] {
+        char c = 0;
+        if (::read(signalPipe[0], &c, 1) == 1 && c == 2)
+            terminal.stopFaults();
+        else
+            QCoreApplication::quit();
+    });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onSignal);
 
     TSimTcpServer tcp(terminal);
     if (!p.isSet("no-tcp")) {

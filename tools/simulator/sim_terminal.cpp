@@ -520,7 +520,19 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
     }
     if (faults_.STRAY_BYTES > 0)
         out.prepend(QByteArray(faults_.STRAY_BYTES, char(0xFF)));
+    if (faultsStoppedMs_ && !out.isEmpty()) {
+        log(QStringLiteral("first answer after the faults stopped: %1 ms")
+                .arg(QDateTime::currentMSecsSinceEpoch() - *faultsStoppedMs_));
+        faultsStoppedMs_.reset();
+    }
     return out;
+}
+
+void TSimTerminal::stopFaults()
+{
+    setFaults(TSimFaults{});
+    faultsStoppedMs_ = QDateTime::currentMSecsSinceEpoch();
+    log(QStringLiteral("faults stopped"));
 }
 
 std::optional<QByteArray> TSimTerminal::serve(const TSimRequest& r)

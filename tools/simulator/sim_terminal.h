@@ -86,6 +86,9 @@ public:
     // The faults to inject; "every Nth" counts from this call on.
     void setFaults(const TSimFaults& faults);
     const TSimFaults& faults() const { return faults_; }
+    // Every fault off from now on; the next answer is logged with the time
+    // since, which tells how soon a client is served again.
+    void stopFaults();
     // Where the model reports what it refuses or injects (stderr in the program).
     void setLog(std::function<void(const QString&)> log) { log_ = std::move(log); }
 
@@ -211,6 +214,7 @@ private:
     uint8_t rackFirmware_ = 15; // the rack blocks' firmware in tenths (1.5)
     int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
+    std::optional<qint64> faultsStoppedMs_; // when stopFaults() was called, until the next answer
     int faultAnswers_ = 0;
     int injected_ = 0;
     TSimHostileLine hostile_;
