@@ -87,8 +87,9 @@ rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 # About 5 % of the requests meet a fault: 1.7 % silence, 1.25 % wrong checksum,
 # 0.7 % oversize, 2 % hostile answers; every answer arrives in pieces after
-# two stray bytes. The program's line is not dropped (it does not connect
-# again by itself); the tool's runs meet dropped connections instead.
+# two stray bytes. The program's connection is dropped every 1500 requests
+# (about every 45 s; it connects again by itself), the tool's after 1000 (a
+# save late in a long run, when the journal has grown).
 # Hostile answers go to the program's line only: a frame with a right
 # checksum and a plausible length (a routing page cut short) cannot be told
 # from the terminal's own, so the archives the tool saves are compared with
@@ -117,7 +118,7 @@ start_sim() { # name port extra-options...
 port=""
 for _ in $(seq 1 20); do
   try=$((27300 + RANDOM % 100))
-  if sim_pid="$(start_sim sim "$try" "${hostile[@]}")"; then
+  if sim_pid="$(start_sim sim "$try" "${hostile[@]}" --drop-after 1500)"; then
     port="$try"
     break
   fi
@@ -141,7 +142,7 @@ if [ -x "$cli" ]; then
   for _ in $(seq 1 20); do
     try=$((27300 + RANDOM % 100))
     [ "$try" = "$port" ] && continue
-    if cli_sim_pid="$(start_sim cli-sim "$try" --drop-after 150)"; then
+    if cli_sim_pid="$(start_sim cli-sim "$try" --drop-after 1000)"; then
       cli_port="$try"
       break
     fi
@@ -255,6 +256,13 @@ for log in "$work/sim.log" "$work/cli-sim.log"; do
   [ -f "$log" ] && bad_log "$log" && fail "the simulator reported an error ($log)"
 done
 
+# Each dropped connection: the program back within 3 s.
+backs="$(sed -n 's/.*client back \([0-9]*\) ms after the dropped connection.*/\1/p' "$work/sim.log")"
+if [ -n "$backs" ]; then
+  slowest="$(echo "$backs" | sort -n | tail -1)"
+  echo "soak: dropped connections: $(echo "$backs" | wc -l), the program back after $(echo "$backs" | sort -n | head -1)…${slowest} ms"
+  [ "$slowest" -le 3000 ] || fail "the program connected again only after ${slowest} ms"
+fi
 served="$(grep -o 'served .*' "$work/sim.log" | tail -1 || true)"
 requests="$(echo "$served" | sed -n 's/^served \([0-9]*\) requests.*/\1/p')"
 echo "soak: simulator: ${served:-no summary}"

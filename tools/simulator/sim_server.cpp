@@ -1,5 +1,6 @@
 #include "sim_server.h"
 #include "sim_terminal.h"
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -156,6 +157,11 @@ void TSimTcpServer::accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         ++connections_;
+        if (droppedAtMs_) {
+            terminal_.note(QStringLiteral("client back %1 ms after the dropped connection")
+                    .arg(QDateTime::currentMSecsSinceEpoch() - *droppedAtMs_));
+            droppedAtMs_.reset();
+        }
         // Small answers and pieces go out at once instead of waiting for the
         // client's acknowledgement.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -165,7 +171,11 @@ void TSimTcpServer::accept()
                 socket->write(b);
                 socket->flush();
             },
-            [socket] { socket->disconnectFromHost(); }, socket);
+            [this, socket] {
+                droppedAtMs_ = QDateTime::currentMSecsSinceEpoch();
+                socket->disconnectFromHost();
+            },
+            socket);
         line->setWire(wire_);
         connect(socket, &QTcpSocket::readyRead, line, [socket, line] { line->received(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTcpServer;
@@ -91,6 +92,7 @@ private:
     QTcpServer* server_;
     TSimWire wire_;
     int connections_ = 0;
+    std::optional<qint64> droppedAtMs_; // a connection dropped on purpose, until the next one comes
 };
 
 // Serves the terminal on a pseudo-terminal: the slave side is put in raw mode

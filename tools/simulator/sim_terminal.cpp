@@ -464,6 +464,7 @@ void TSimTerminal::setFaults(const TSimFaults& faults)
     faultAnswers_ = 0;
     injected_ = 0;
     hostile_.reset(faults.HOSTILE);
+    hostileStopped_ = false;
 }
 
 QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
@@ -500,7 +501,10 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
         ++injected_;
     }
     QByteArray out;
-    if (std::optional<QByteArray> spoilt = hostile_.spoil(req->STATION, req->FUNC, *data)) {
+    std::optional<QByteArray> spoilt;
+    if (!hostileStopped_)
+        spoilt = hostile_.spoil(req->STATION, req->FUNC, *data);
+    if (spoilt) {
         // The spoilt answer replaces the proper one; what the request did
         // (a write stored, a journal packet sent) stays done, as on a line
         // that garbles an answer after the terminal acted.
@@ -530,7 +534,9 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
 
 void TSimTerminal::stopFaults()
 {
-    setFaults(TSimFaults{});
+    // The counts stay: the summary on exit covers the whole run.
+    faults_ = TSimFaults{};
+    hostileStopped_ = true;
     faultsStoppedMs_ = QDateTime::currentMSecsSinceEpoch();
     log(QStringLiteral("faults stopped"));
 }

@@ -91,6 +91,8 @@ public:
     void stopFaults();
     // Where the model reports what it refuses or injects (stderr in the program).
     void setLog(std::function<void(const QString&)> log) { log_ = std::move(log); }
+    // A line of the servers' own (a dropped connection, a client back).
+    void note(const QString& text) const { log(text); }
 
     // The auxiliary module: its firmware, the kinds fitted in and configured
     // for its slots, and each block's software (rebuilds the module's contents).
@@ -215,6 +217,7 @@ private:
     int requests_ = 0;      // since creation
     int faultRequests_ = 0; // requests and answers since the faults were set
     std::optional<qint64> faultsStoppedMs_; // when stopFaults() was called, until the next answer
+    bool hostileStopped_ = false;           // stopFaults(): no more spoilt answers
     int faultAnswers_ = 0;
     int injected_ = 0;
     TSimHostileLine hostile_;
