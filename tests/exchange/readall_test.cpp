@@ -473,59 +473,48 @@ TEST(ExchangeReadAll, AnAwaitedAnswerOfTheWrongLengthIsAskedAgain)
     }
 }
 
-// A slot's context that comes garbled is asked again on its own; the stage
-// moves on only when both the context and the settings came, so the archive
-// never keeps a context that was not read.
-TEST(ExchangeReadAll, AGarbledSlotContextIsAskedAgain)
+// A block part or a slot's context that comes garbled during a save is not
+// saved as the record held it: it is asked again (a БОИ block whole, a
+// context on its own, the settings not twice), and the save holds what a
+// clean run holds. The stage moves on only when both context and settings came.
+TEST(ExchangeReadAll, AGarbledPartOrContextIsAskedAgainNotSavedStale)
 {
-    std::array<QByteArray, 2> saved;
-    for (int spoil = 0; spoil < 2; ++spoil) {
-        SCOPED_TRACE(spoil);
-        ExchangeRig rig;
-        ASSERT_TRUE(rig.linked());
-        rig.ex().ONTIMER2();
-        int asked = 0;
-        rig.script = [&](const QString& id, const TSimRequest&) {
-            if (id == QLatin1String("rdContext_in") && ++asked == 1 && spoil)
-                return ExchangeRig::bytes(3);
-            return ExchangeRig::toSim();
-        };
-        rig.onArchiveSave = [&] { saved[size_t(spoil)] = storedBytes(rig.img().CONTEXT_IN[1]); };
-        rig.ex().aReadParamAll();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
-        EXPECT_EQ(rig.archiveSaves, 1);
-        EXPECT_EQ(asked, spoil ? 2 : 1);
-        EXPECT_EQ(rig.sentWith("rdParam_in").size(), 1u); // the settings are not asked twice
+    struct Case {
+        const char* spoiled;
+        ExchangeRig::Reply reply;
+        std::function<QByteArray(const TDeviceImage&)> saved;
+        const char* askedOnce; // a read of the same stage that is not repeated
+    };
+    const Case cases[] = {
+        {"rdParam_boi_2", ExchangeRig::bytes(200), // longer than asked: the part fails
+            [](const TDeviceImage& d) { return storedBytes(d.PARAM_BOI2[4]); }, nullptr},
+        {"rdContext_in", ExchangeRig::bytes(3), [](const TDeviceImage& d) { return storedBytes(d.CONTEXT_IN[1]); },
+            "rdParam_in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spoiled);
+        std::array<QByteArray, 2> saved;
+        for (int spoil = 0; spoil < 2; ++spoil) {
+            ExchangeRig rig;
+            ASSERT_TRUE(rig.linked());
+            rig.ex().ONTIMER2();
+            int asked = 0;
+            rig.script = [&](const QString& id, const TSimRequest&) {
+                if (id == QLatin1String(c.spoiled) && ++asked == 1 && spoil)
+                    return c.reply;
+                return ExchangeRig::toSim();
+            };
+            rig.onArchiveSave = [&] { saved[size_t(spoil)] = c.saved(rig.img()); };
+            rig.ex().aReadParamAll();
+            ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
+            EXPECT_EQ(rig.archiveSaves, 1);
+            EXPECT_EQ(asked, spoil ? 2 : 1);
+            if (c.askedOnce)
+                EXPECT_EQ(rig.sentWith(c.askedOnce).size(), 1u);
+        }
+        EXPECT_NE(saved[0], QByteArray(saved[0].size(), '\0'));
+        EXPECT_EQ(saved[1], saved[0]);
     }
-    EXPECT_NE(saved[0], QByteArray(saved[0].size(), '\0'));
-    EXPECT_EQ(saved[1], saved[0]);
-}
-
-// A БОИ settings part that comes garbled during a save is not saved as the
-// record held it: the block is asked again and the save holds what a clean
-// run holds.
-TEST(ExchangeReadAll, AFailedBoiPartIsAskedAgainNotSavedStale)
-{
-    std::array<QByteArray, 2> saved;
-    for (int spoil = 0; spoil < 2; ++spoil) {
-        SCOPED_TRACE(spoil);
-        ExchangeRig rig;
-        ASSERT_TRUE(rig.linked());
-        rig.ex().ONTIMER2();
-        int asked = 0;
-        rig.script = [&](const QString& id, const TSimRequest&) {
-            if (id == QLatin1String("rdParam_boi_2") && ++asked == 1 && spoil)
-                return ExchangeRig::bytes(200); // longer than asked: the part fails
-            return ExchangeRig::toSim();
-        };
-        rig.onArchiveSave = [&] { saved[size_t(spoil)] = storedBytes(rig.img().PARAM_BOI2[4]); };
-        rig.ex().aReadParamAll();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().STAGE_REQ == ST_NONE; }, 100000));
-        EXPECT_EQ(rig.archiveSaves, 1);
-        EXPECT_EQ(asked, spoil ? 2 : 1);
-    }
-    EXPECT_FALSE(saved[0].isEmpty());
-    EXPECT_EQ(saved[1], saved[0]);
 }
 
 TEST(ExchangeReadAll, AStrayAnswerDoesNotMoveTheSequenceTwice)
