@@ -440,10 +440,9 @@ void TDispatch::ONEVENT_ERR(bool& Again)
         if (it != pending_.end())
             pending_.erase(it);
     }
-    // A journal packet that never arrived is asked for again by the next
-    // read: the terminal takes any other sequence number as its confirmation.
     if (e.CODE_FUNC == READ_DATA_HOST_EVENT_BUF)
-        s.ADDR_EVENT = uint16_t(e.BEG_ADRESS - 1);
+        ex_.transfers().askEventAgain(e.BEG_ADRESS);
+    ex_.transfers().pagedReadFailed(id);
 
     // An error of the serial or socket layer, caught in the link's tick, is
     // the last line the link logged before reporting the failure.

@@ -184,6 +184,14 @@ void TReadAll::begin(std::vector<int> plan)
     perform(true);
 }
 
+namespace {
+// The rack or module slot a slot stage reads.
+int stageSlot(int stage)
+{
+    return stage >= ST_SLOT0 && stage <= ST_SLOT7 ? stage - ST_SLOT0 : stage - ST_BMK_SLOT0;
+}
+} // namespace
+
 // ---------------------------------------------------------------- walking
 
 void TReadAll::next()
@@ -278,7 +286,7 @@ void TReadAll::answerRefused(const QString& id)
         if (++refused_ >= REFUSED_BOUND)
             abortIfRunning();
         else
-            ex_.dispatch().queueRead(contextId_, {.SLOT = contextSlot_});
+            ex_.dispatch().queueRead(contextId_, {.SLOT = stageSlot(plan_.front())});
         return;
     }
     if (id != waitId_)
@@ -301,7 +309,7 @@ bool TReadAll::queueSlot(int stage)
     TExchangeState& s = ex_.state();
     TDispatch& dispatch = ex_.dispatch();
     const bool rack = stage >= ST_SLOT0 && stage <= ST_SLOT7;
-    const int slot = rack ? stage - ST_SLOT0 : stage - ST_BMK_SLOT0;
+    const int slot = stageSlot(stage);
     const auto form = rack ? RACK_FORM(d.GETPARAMFORMULAR(slot).TIP) : BMK_FORM(d.GETPARAMFORMULAR_BMK(slot).TIP);
     if (!form)
         return false;
@@ -319,7 +327,6 @@ bool TReadAll::queueSlot(int stage)
     const TBlockDef& param = BLOCK(blocks[1]);
     await(QLatin1String(param.rdId));
     contextId_ = QLatin1String(context.rdId);
-    contextSlot_ = slot;
     dispatch.queueRead(QLatin1String(context.rdId), {.SLOT = slot});
     dispatch.queueRead(QLatin1String(param.rdId), {.SLOT = slot});
     return true;

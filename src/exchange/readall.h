@@ -78,7 +78,6 @@ private:
     std::vector<int> plan_; // the stages still to do; plan_.front() is the current one
     QString waitId_;        // the answer the current stage waits for
     QString contextId_;     // a slot stage's context read, while its answer is awaited
-    int contextSlot_ = 0;   //   the slot it reads
     bool settingsDone_ = false; // the awaited settings came before the context
     bool tailConfirmed_ = false;
     bool timer2Running_ = false;

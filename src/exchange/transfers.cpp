@@ -48,6 +48,13 @@ void TTransfers::aReadEvent()
         req.WRITE_REQUEST();
 }
 
+void TTransfers::askEventAgain(uint16_t sequence)
+{
+    // The next read asks this sequence number once more, so the terminal
+    // sends that packet again; any other number would confirm it unread.
+    ex_.state().ADDR_EVENT = uint16_t(sequence - 1);
+}
+
 void TTransfers::ONRDEVENT(bool& Ok)
 {
     Ok = false;
@@ -59,10 +66,7 @@ void TTransfers::ONRDEVENT(bool& Ok)
     const int n = link.LENGTH_DATA_PRM();
     const TEventStep step = EVENT_STEP(e.BEG_ADRESS, n);
     if (step.IGNORED) {
-        // Longer than a packet: nothing of it is taken. The next read asks
-        // the same sequence number, so the terminal sends that packet once
-        // more; moving on would confirm it and lose its entries.
-        s.ADDR_EVENT = uint16_t(e.BEG_ADRESS - 1);
+        askEventAgain(e.BEG_ADRESS); // longer than a packet: nothing of it is taken
         return;
     }
     Ok = step.FULL; // a full packet: the next one is read at once
@@ -343,6 +347,20 @@ void TTransfers::pagedWriteTicket(const TRequest_bus& e)
     }
     ex_.text(form, -1, 1,
         router ? QStringLiteral("Записана таблица маршрутизации в БУК") : QStringLiteral("Записаны параметры Tch Prd"));
+    ex_.hideProgress(form);
+    if (TMainView* v = ex_.view())
+        v->hideProgress();
+}
+
+void TTransfers::pagedReadFailed(const QString& id)
+{
+    // A page the terminal never answered ends the read; left running, it
+    // would keep every later read of the block waiting behind it.
+    if (!pagedRead_ || pagedRead_->id != id)
+        return;
+    const TFormId form = formOf(pagedRead_->block);
+    pagedRead_.reset();
+    waitingRead_.reset(); // the link is down: asked again once it is back
     ex_.hideProgress(form);
     if (TMainView* v = ex_.view())
         v->hideProgress();

@@ -22,6 +22,9 @@ public:
 
     // --- Event pump ---
     void aReadEvent();
+    // A journal packet that did not arrive whole (no answer, too long) is
+    // asked for again by the next read.
+    void askEventAgain(uint16_t sequence);
     void ONRDEVENT(bool& Ok);
 
     // --- Paged blocks ---
@@ -37,6 +40,7 @@ public:
     void ONWRFRAM(bool& Ok);
     void pagedWriteTicket(const TRequest_bus& e);
     void pagedWriteFailed(const QString& id);
+    void pagedReadFailed(const QString& id);
     bool pagedReadRunning() const { return pagedRead_.has_value(); }
     bool pagedWriteRunning() const { return pagedWrite_.has_value(); }
 

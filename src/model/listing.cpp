@@ -15,6 +15,18 @@ TListing::TListing(QObject* parent) : QObject(parent)
     SETHEADTBL();
 }
 
+namespace {
+// A row's CSV line: a section or sub-section names itself and its marker, a
+// setting its number, name, value and note.
+QString textLine(const TListRow& r)
+{
+    const QString& marker = r.cells[4];
+    if (marker.contains(QLatin1String("#R")) || marker == QLatin1String("#PR"))
+        return r.cells[0] + ';' + r.cells[1] + QLatin1String(";;;") + marker + ';';
+    return r.cells[0] + ';' + r.cells[1] + ';' + r.cells[2] + ';' + r.cells[3] + QLatin1String(";;");
+}
+} // namespace
+
 void TListing::LISTING(const QString& PUNKT, const QString& NAME_PARAM, const QString& VALUE, const QString& PRIM,
     const QString& ID, const QString& IDV)
 {
@@ -37,7 +49,7 @@ void TListing::PRINTLISTPARAM_TBL(const TListParam& p)
         row.cells[4] = marker;
         row.doubleHeight = true;
         appendRow(row);
-        txt_.append(num + ';' + p.NAME_PARAM + ";;;" + marker + ';');
+        txt_.append(textLine(row));
     } else if (marker == QLatin1String("#PR")) {
         ++podrazdel_;
         const QString num = QString::number(razdel_) + '.' + QString::number(podrazdel_);
@@ -46,7 +58,7 @@ void TListing::PRINTLISTPARAM_TBL(const TListParam& p)
         row.cells[1] = p.NAME_PARAM;
         row.cells[4] = marker;
         appendRow(row);
-        txt_.append(num + ';' + p.NAME_PARAM + ";;;" + marker + ';');
+        txt_.append(textLine(row));
     } else {
         QString item;
         if (!marker.isEmpty()) {
@@ -63,7 +75,7 @@ void TListing::PRINTLISTPARAM_TBL(const TListParam& p)
         row.cells[3] = p.PRIM;
         row.doubleHeight = p.VALUE.contains('\r');
         appendRow(row);
-        txt_.append(item + ';' + p.NAME_PARAM + ';' + p.VALUE + ';' + p.PRIM + ";;");
+        txt_.append(textLine(row));
     }
     emit changed();
 }
@@ -99,18 +111,11 @@ void TListing::setGrid(QList<TListRow> rows)
     if (rows.isEmpty() || !rows.last().isEmpty())
         rows.append(TListRow{});
     rows_ = std::move(rows);
-    // The same lines PRINTLISTPARAM_TBL makes for each kind of row; the
-    // title row and empty rows make none.
+    // The title row and empty rows make no line.
     txt_.clear();
-    for (const TListRow& r : rows_) {
-        if (r.isEmpty() || r.cells == LIST_TITLES)
-            continue;
-        const QString& marker = r.cells[4];
-        if (marker.contains(QLatin1String("#R")) || marker == QLatin1String("#PR"))
-            txt_.append(r.cells[0] + ';' + r.cells[1] + QLatin1String(";;;") + marker + ';');
-        else
-            txt_.append(r.cells[0] + ';' + r.cells[1] + ';' + r.cells[2] + ';' + r.cells[3] + QLatin1String(";;"));
-    }
+    for (const TListRow& r : rows_)
+        if (!r.isEmpty() && r.cells != LIST_TITLES)
+            txt_.append(textLine(r));
     emit changed();
 }
 

@@ -160,6 +160,33 @@ TEST(ExchangePaged, BytesAfterTheRoutingTablesEndAreNotKept)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rig.img().ROUTER.BUF.data()), int(table.size())), table);
 }
 
+// A page the terminal never answers ends the paged read: the next read of
+// the block, once the terminal answers again, is sent and completes.
+TEST(ExchangePaged, AnUnansweredPageEndsTheReadAndTheNextOneRuns)
+{
+    for (const char* id : {"rdRouter", "rdParamTchPrd"}) {
+        SCOPED_TRACE(id);
+        ExchangeRig rig;
+        ASSERT_TRUE(rig.linked());
+        bool silent = true;
+        rig.script = [&](const QString& sent, const TSimRequest&) {
+            return silent && sent == QLatin1String(id) ? ExchangeRig::silence() : ExchangeRig::toSim();
+        };
+        rig.read(id);
+        ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith(id).size() == 3 && !rig.ex().linked(); }, 100000));
+        EXPECT_FALSE(rig.ex().transfers().pagedReadRunning());
+        silent = false;
+        ASSERT_TRUE(rig.linked());
+        rig.read(id);
+        ASSERT_TRUE(rig.runUntil([&] { return !rig.ex().transfers().pagedReadRunning() && rig.sentWith(id).size() > 3; }));
+        EXPECT_GT(rig.sentWith(id).size(), 3u);
+        if (QLatin1String(id) == QLatin1String("rdRouter"))
+            EXPECT_EQ(rig.img().ROUTER.COUNT, rig.sim.block(2, MOD_ROUTER).size());
+        else
+            EXPECT_EQ(storedBytes(rig.img().PARAMTCHPRD), rig.sim.block(2, MOD_PRD_TCH));
+    }
+}
+
 TEST(ExchangePaged, BadlyDecodedRouterTurnsTheReadLampRed)
 {
     ExchangeRig rig;
