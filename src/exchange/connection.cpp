@@ -85,6 +85,7 @@ void TConnection::OPEN_INI()
     const int period = ini.value(QStringLiteral("poll_period_ms"), 250).toInt(&ok);
     ex_.idlePeriodMs = ok ? std::clamp(period, 0, 10000) : 250;
     reconnect_ = ini.value(QStringLiteral("reconnect"), true).toBool();
+    ex_.verifyWrites = ini.value(QStringLiteral("verify_writes"), true).toBool();
     ethernet_ = false;
 }
 
@@ -98,6 +99,7 @@ void TConnection::CLOSE_INI()
     ini.setValue(QStringLiteral("com_port"), sdevice_);
     ini.setValue(QStringLiteral("poll_period_ms"), ex_.idlePeriodMs);
     ini.setValue(QStringLiteral("reconnect"), reconnect_ ? 1 : 0);
+    ini.setValue(QStringLiteral("verify_writes"), ex_.verifyWrites ? 1 : 0);
 }
 
 void TConnection::SAVE_SETTINGS()

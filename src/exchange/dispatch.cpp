@@ -5,11 +5,13 @@
 #include "exchange/readall.h"
 #include "exchange/transfers.h"
 #include "ident/access.h"
+#include "model/codes.h"
 #include "model/device_image.h"
 #include "modules/discrete_blocks.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -47,6 +49,17 @@ bool fromAuxiliaryModule(uint8_t station)
     return station == STATION_BMK || SLOT_OF_STATION(TSlotRule::Bmk, station) >= 0;
 }
 
+// Panel 1 of the block's window after a confirmed write.
+QString writeConfirmationText(const TBlockDef& b, int slot)
+{
+    if (!b.writeText)
+        return {};
+    QString text = QString::fromUtf8(b.writeText);
+    if (b.writeSlotNumber)
+        text += QString::number(slot + 1);
+    return text;
+}
+
 TAccessUi accessUi(TPrompter* prompter)
 {
     TAccessUi ui;
@@ -81,10 +94,13 @@ bool TDispatch::queueRead(const QString& id, const TReqArgs& args)
 bool TDispatch::queueWrite(const QString& id, const QByteArray& payload, const TReqArgs& args)
 {
     TReq_mb& req = ex_.requestDescriptor();
-    if (!SET_REQ_BY_ID(req, id, args) || !req.WRITE_REQUEST())
+    if (!SET_REQ_BY_ID(req, id, args))
         return false;
-    pending_.push_back({id, req.FADRESS, payload});
-    return true;
+    // The payload travels with the queue entry; the descriptor keeps none.
+    req.FPAYLOAD = payload;
+    const bool queued = req.WRITE_REQUEST();
+    req.FPAYLOAD.clear();
+    return queued;
 }
 
 bool TDispatch::takeOut()
@@ -106,37 +122,86 @@ void TDispatch::refuse(const QString& why)
         ex_.status(0, why);
 }
 
+namespace {
+
+// The slot's kind as the terminal reports it, and as the configuration holds it.
+struct TSlotKinds {
+    uint8_t reported = 0;
+    uint8_t configured = 0;
+};
+
+std::optional<TSlotKinds> slotKinds(const TDeviceImage& d, TSlotRule rule, int slot)
+{
+    if (rule == TSlotRule::Rack && slot >= 0 && size_t(slot) < N_SLOTS)
+        return TSlotKinds{d.GETFORMULARS[size_t(slot)].TIP, d.GETPARAMFORMULAR(slot).TIP};
+    if (rule == TSlotRule::Bmk && slot >= 0 && size_t(slot) < N_SLOTS_BMK)
+        return TSlotKinds{d.FORMULARS_BMK[size_t(slot)].TIP, d.GETPARAMFORMULAR_BMK(slot).TIP};
+    return std::nullopt;
+}
+
+std::optional<TFormId> formOfKind(TSlotRule rule, uint8_t tip)
+{
+    return rule == TSlotRule::Rack ? RACK_FORM(tip) : BMK_FORM(tip);
+}
+
+QString kindText(TSlotRule rule, uint8_t tip)
+{
+    if (tip == 0)
+        return QStringLiteral("нет блока");
+    const QString name = GET_NAME_FROM_TIP(tip, rule == TSlotRule::Bmk);
+    return name.isEmpty() ? QStringLiteral("код %1").arg(tip) : name;
+}
+
+// The name of the kind a window shows: the configured kind when it is one,
+// otherwise the first kind the window stands for.
+QString windowKindText(TSlotRule rule, TFormId form, uint8_t configured)
+{
+    if (formOfKind(rule, configured) == form)
+        return kindText(rule, configured);
+    for (int tip = 1; tip < 256; ++tip)
+        if (formOfKind(rule, uint8_t(tip)) == form)
+            return kindText(rule, uint8_t(tip));
+    return QStringLiteral("?");
+}
+
+} // namespace
+
 bool TDispatch::slotHolds(const TBlockDef& b, int slot) const
 {
-    const TDeviceImage& d = ex_.image();
-    switch (b.slotRule) {
-    case TSlotRule::None:
+    if (b.slotRule == TSlotRule::None)
         return true;
-    case TSlotRule::Rack: {
-        if (slot < 0 || size_t(slot) >= N_SLOTS)
-            return false;
-        const auto reported = RACK_FORM(d.GETFORMULARS[size_t(slot)].TIP);
-        const auto configured = RACK_FORM(d.GETPARAMFORMULAR(slot).TIP);
-        return reported == b.form || configured == b.form;
-    }
-    case TSlotRule::Bmk: {
-        if (slot < 0 || size_t(slot) >= N_SLOTS_BMK)
-            return false;
-        // "ВЧ2" answers at its fixed station, which is the one of slot 1.
-        if (b.form == TFormId::vch2 && slot != SLOT_OF_STATION(TSlotRule::Bmk, STATION_VCH2))
-            return false;
-        const auto reported = BMK_FORM(d.FORMULARS_BMK[size_t(slot)].TIP);
-        const auto configured = BMK_FORM(d.GETPARAMFORMULAR_BMK(slot).TIP);
-        return reported == b.form || configured == b.form;
-    }
-    }
-    return false;
+    const std::optional<TSlotKinds> k = slotKinds(ex_.image(), b.slotRule, slot);
+    if (!k)
+        return false;
+    // "ВЧ2" answers at its fixed station, which is the one of slot 1.
+    if (b.form == TFormId::vch2 && slot != SLOT_OF_STATION(TSlotRule::Bmk, STATION_VCH2))
+        return false;
+    return formOfKind(b.slotRule, k->reported) == b.form;
+}
+
+QString TDispatch::slotRefusal(const TBlockDef& b, int slot) const
+{
+    if (slotHolds(b, slot))
+        return {};
+    const std::optional<TSlotKinds> k = slotKinds(ex_.image(), b.slotRule, slot);
+    if (!k)
+        return QStringLiteral("Запись отменена: слота %1 нет").arg(slot + 1);
+    if (formOfKind(b.slotRule, k->reported) == b.form) // a block that answers only at its own station
+        return QStringLiteral("Запись отменена: в слоте %1 этот блок не отвечает").arg(slot + 1);
+    return QStringLiteral("Запись отменена: в слоте %1 терминал сообщает «%2», окно показывает «%3»")
+        .arg(slot + 1)
+        .arg(kindText(b.slotRule, k->reported), windowKindText(b.slotRule, b.form, k->configured));
 }
 
 bool TDispatch::readBlock(TBlockId block, int slot)
 {
+    return ex_.linked() && queueBlockRead(block, slot);
+}
+
+bool TDispatch::queueBlockRead(TBlockId block, int slot)
+{
     const TBlockDef& b = BLOCK(block);
-    if (!ex_.linked() || !b.rdId)
+    if (!b.rdId)
         return false;
     if (b.slotRule != TSlotRule::None &&
         (slot < 0 || slot >= (b.slotRule == TSlotRule::Rack ? N_RACK_SLOTS : N_BMK_SLOTS)))
@@ -177,8 +242,8 @@ bool TDispatch::writeBlock(TBlockId block, int slot, const QByteArray& payload)
     if (!ex_.linked() || !b.wrId)
         return false;
     const QString id = QLatin1String(b.wrId);
-    if (b.slotRule != TSlotRule::None && !slotHolds(b, slot)) {
-        refuse(QStringLiteral("Запись отменена: в слоте %1 нет этого блока").arg(slot + 1));
+    if (const QString why = slotRefusal(b, slot); !why.isEmpty()) {
+        refuse(why);
         return false;
     }
     if (block == TBlockId::Router)
@@ -298,6 +363,7 @@ void TDispatch::ONRDJKI(bool& Ok)
         if (view)
             view->hideProgress();
     }
+    checkReadBack(b->id, slot);
     if (b->id == TBlockId::ParamTchPrm)
         queueRead(QStringLiteral("rdContextPrm"));
 
@@ -320,18 +386,14 @@ void TDispatch::ONWRPARAM(bool& Ok)
 {
     TLink_mb& link = ex_.link();
     const TRequest_bus e = link.READ_REQ();
-    // The payload was fixed when the write was queued; writes leave in order.
-    auto it = std::find_if(pending_.begin(), pending_.end(),
-        [&](const TPendingWrite& p) { return p.id == e.ID && p.station == e.ADRESS; });
-    if (it == pending_.end() || it->data.size() != e.COUNT_BYTE) {
+    // The payload was fixed when the write was queued and travels with it.
+    // (A write of no data, such as a counter reset, carries none.)
+    if (e.PAYLOAD.size() != e.COUNT_BYTE) {
         Ok = false; // nothing to send: the write is dropped
-        if (it != pending_.end())
-            pending_.erase(it);
         return;
     }
     for (int i = 0; i < e.COUNT_BYTE; ++i)
-        link.WRITEDATA(uint16_t(i), uint8_t(it->data[i]));
-    pending_.erase(it);
+        link.WRITEDATA(uint16_t(i), uint8_t(e.PAYLOAD[i]));
     Ok = true;
     ex_.led(TLinkLed::led_write, BLUE_LED);
 
@@ -355,7 +417,18 @@ void TDispatch::ONWRTICKET()
     const QString& id = e.ID;
     const int slot = slotOf(id, e.ADRESS);
     ex_.led(TLinkLed::led_write, GRAY_LED);
+    // The one place a settings record takes what was written: the terminal
+    // has confirmed it. A write to a context is a command (a lamp or latch
+    // reset), not the context's contents, and leaves the record alone.
+    const TBlockDef* written = BLOCK_BY_WRITE(id);
+    const bool stores = written && e.CODE_FUNC != WRITE_HOST_CONTROL_REG && !written->paged &&
+        written->id != TBlockId::ParamBoi && !QLatin1String(written->name).startsWith(QLatin1String("Context")) &&
+        !e.PAYLOAD.isEmpty() && size_t(e.PAYLOAD.size()) <= RECORD_SIZE(written->id) &&
+        STORE_RECORD(ex_.image(), written->id, slot, reinterpret_cast<const uint8_t*>(e.PAYLOAD.constData()),
+            int(e.PAYLOAD.size()));
     emit ex_.writeConfirmed(id, e.CODE_FUNC, slot);
+    if (stores)
+        emit ex_.recordChanged(written->id, slot);
 
     if (e.CODE_FUNC == WRITE_HOST_CONTROL_REG) {
         if (id == QLatin1String("wrControlReg_ta_ats"))
@@ -366,8 +439,10 @@ void TDispatch::ONWRTICKET()
             ex_.status(0, QStringLiteral("Чтение теста"));
         return;
     }
-    if (const TBlockDef* b = BLOCK_BY_WRITE(id)) {
-        blockWriteTicket(*b, id, slot);
+    if (written) {
+        blockWriteTicket(*written, e, slot);
+        if (stores && written->rdId)
+            readBack(written->id, slot, writeConfirmationText(*written, slot));
         return;
     }
     TExchangeState& s = ex_.state();
@@ -392,11 +467,12 @@ void TDispatch::ONWRTICKET()
     }
 }
 
-void TDispatch::blockWriteTicket(const TBlockDef& b, const QString& id, int slot)
+void TDispatch::blockWriteTicket(const TBlockDef& b, const TRequest_bus& e, int slot)
 {
+    const QString& id = e.ID;
     TMainView* view = ex_.view();
     if (b.paged) {
-        ex_.transfers().pagedWriteTicket(ex_.link().READ_REQ());
+        ex_.transfers().pagedWriteTicket(e);
         return;
     }
     if (b.id == TBlockId::ParamBoi) {
@@ -406,10 +482,7 @@ void TDispatch::blockWriteTicket(const TBlockDef& b, const QString& id, int slot
     }
     if (!b.writeText)
         return;
-    QString text = QString::fromUtf8(b.writeText);
-    if (b.writeSlotNumber)
-        text += QString::number(slot + 1);
-    ex_.text(b.form, slot, 1, text);
+    ex_.text(b.form, slot, 1, writeConfirmationText(b, slot));
     // The control unit's blocks, the discrete blocks and the БОИ lamps hide their bars.
     const bool hides = b.slotRule == TSlotRule::None || b.writeSlotNumber || b.id == TBlockId::ContextBoi;
     if (hides)
@@ -418,6 +491,56 @@ void TDispatch::blockWriteTicket(const TBlockDef& b, const QString& id, int slot
         ex_.image().FLAG_SAVE_PARAM = true;
     if (b.slotRule == TSlotRule::None && view)
         view->hideProgress();
+}
+
+// ---------------------------------------------------------------- read-back
+
+void TDispatch::readBack(TBlockId block, int slot, const QString& confirmed)
+{
+    if (!ex_.verifyWrites)
+        return;
+    const QByteArray sent = RECORD_BYTES(ex_.image(), block, slot);
+    // A later write of the same block is what the next answer is checked against.
+    std::erase_if(readBacks_, [&](const TReadBack& r) { return r.block == block && r.slot == slot; });
+    readBacks_.push_back({block, slot, sent, confirmed});
+    // The confirmation is itself an answer: the read goes even while the link
+    // flag waits for the next context.
+    if (!queueBlockRead(block, slot))
+        readBacks_.pop_back();
+}
+
+void TDispatch::checkReadBack(TBlockId block, int slot)
+{
+    auto it = std::find_if(
+        readBacks_.begin(), readBacks_.end(), [&](const TReadBack& r) { return r.block == block && r.slot == slot; });
+    if (it == readBacks_.end())
+        return;
+    const TReadBack r = *it;
+    readBacks_.erase(it);
+    const QByteArray got = RECORD_BYTES(ex_.image(), block, slot);
+    const TBlockDef& b = BLOCK(block);
+    if (got == r.sent) {
+        // A block whose write has no confirmation text of its own still says it was checked.
+        const QString confirmed = r.confirmed.isEmpty() ? QStringLiteral("Записано в терминал") : r.confirmed;
+        ex_.text(b.form, slot, 1, confirmed + QStringLiteral(" — проверено"));
+        emit ex_.writeVerified(block, slot, r.sent, got);
+        return;
+    }
+    ex_.text(b.form, slot, 0, QStringLiteral("Прочитанное после записи отличается от записанного"));
+    emit ex_.writeVerified(block, slot, r.sent, got);
+}
+
+void TDispatch::readBackFailed(const QString& rdId, int slot)
+{
+    auto it = std::find_if(readBacks_.begin(), readBacks_.end(), [&](const TReadBack& r) {
+        const TBlockDef& b = BLOCK(r.block);
+        return r.slot == slot && b.rdId && rdId == QLatin1String(b.rdId);
+    });
+    if (it == readBacks_.end())
+        return;
+    const TBlockDef& b = BLOCK(it->block);
+    readBacks_.erase(it);
+    ex_.text(b.form, slot, 0, QStringLiteral("Запись не проверена: нет ответа на чтение : id=") + rdId);
 }
 
 // ---------------------------------------------------------------- failures
@@ -433,13 +556,7 @@ void TDispatch::ONEVENT_ERR(bool& Again)
     s.FLAG_READ_PARAM = false;
     ex_.setLinked(false);
     ex_.led(TLinkLed::led_link, RED_LED);
-    if (e.MODE == moWrite) {
-        // A write that never left has nothing more to send.
-        auto it = std::find_if(pending_.begin(), pending_.end(),
-            [&](const TPendingWrite& p) { return p.id == e.ID && p.station == e.ADRESS; });
-        if (it != pending_.end())
-            pending_.erase(it);
-    }
+    readBackFailed(id, slotOf(id, e.ADRESS));
     if (e.CODE_FUNC == READ_DATA_HOST_EVENT_BUF)
         ex_.transfers().askEventAgain(e.BEG_ADRESS);
     ex_.transfers().pagedReadFailed(id);

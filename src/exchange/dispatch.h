@@ -30,8 +30,20 @@ public:
     bool readBlock(TBlockId block, int slot);
     bool writeBlock(TBlockId block, int slot, const QByteArray& payload);
     bool canWrite(TBlockId block) const;
-    // Whether a slot holds a block of the kind a window shows (reported or configured).
+    // Whether the terminal reports (its formulars) the slot holding a block of
+    // the kind a window shows; a kind only configured, not yet written, does
+    // not count.
     bool slotHolds(const TBlockDef& b, int slot) const;
+    // Why a write of the block cannot go to the slot (the slot and both kinds
+    // named); empty when it can.
+    QString slotRefusal(const TBlockDef& b, int slot) const;
+
+    // After a confirmed write the block is read back and compared with what
+    // the record now holds (the bytes sent): readBack queues the read (when
+    // the controller's verifyWrites is on), checkReadBack is called when an
+    // answer replaced the record. confirmed: the write's confirmation text.
+    void readBack(TBlockId block, int slot, const QString& confirmed);
+    void checkReadBack(TBlockId block, int slot);
 
     // Callbacks of the link.
     void ONRDJKI(bool& Ok);
@@ -39,19 +51,19 @@ public:
     void ONWRTICKET();
     void ONEVENT_ERR(bool& Again);
 
-    // Writes queued and not yet sent.
-    int pendingWrites() const { return int(pending_.size()); }
-
 private:
-    struct TPendingWrite {
-        QString id;
-        uint8_t station = 0;
-        QByteArray data;
+    struct TReadBack {
+        TBlockId block;
+        int slot = -1;
+        QByteArray sent; // the record as the confirmed write left it
+        QString confirmed;
     };
     void refuse(const QString& why);
     void firstContext();
-    void blockWriteTicket(const TBlockDef& b, const QString& id, int slot);
+    void blockWriteTicket(const TBlockDef& b, const TRequest_bus& e, int slot);
+    void readBackFailed(const QString& rdId, int slot);
+    bool queueBlockRead(TBlockId block, int slot);
 
     TExchange& ex_;
-    std::deque<TPendingWrite> pending_;
+    std::deque<TReadBack> readBacks_;
 };

@@ -73,8 +73,8 @@ class TExchange : public QObject {
 public:
     // homeDir holds "config.ini" and "serial.ini". The records, the event
     // store and decoder and the access lock are the program's (see TSystem).
-    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access,
-        const QString& homeDir, QObject* parent = nullptr);
+    TExchange(TDeviceImage& image, TEventStore& events, TEventDecoder& decoder, TAccess& access, const QString& homeDir,
+        QObject* parent = nullptr);
     ~TExchange() override;
 
     // --- Wiring ---
@@ -122,6 +122,9 @@ public:
     // [main_form] "poll_period_ms", default 250); bulk work (a read-all, a
     // paged transfer, the journal pump) runs at the pace of the line.
     int idlePeriodMs = 250;
+    // A confirmed write of a block is read back and compared with what was
+    // sent ("config.ini", [main_form] "verify_writes", default on).
+    bool verifyWrites = true;
     // The workstation's local time ("wrClock", archive folder stamps).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -227,6 +230,9 @@ signals:
     void answerArrived(const QString& id, int slot, uint16_t start, const QByteArray& data);
     // The terminal confirmed a write.
     void writeConfirmed(const QString& id, uint8_t func, int slot);
+    // A confirmed write was read back: sent is the record as written, got as
+    // read back (equal when the terminal holds what was sent).
+    void writeVerified(TBlockId block, int slot, const QByteArray& sent, const QByteArray& got);
     // A request went unanswered through its repeats; retry: the owner should
     // queue it again (its failure count is still below its bound).
     void requestFailed(const QString& id, int slot, int count, bool retry);

@@ -121,4 +121,13 @@ public:
     virtual Password askPassword(const QString& initialName) = 0;
     virtual void error(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
+    // "Записать / Не записывать / Отмена" about edits not yet written. A
+    // prompter that cannot ask keeps the edits (Cancel).
+    enum class EditChoice { Write, Discard, Cancel };
+    virtual EditChoice askWriteEdits(const QString& title, const QString& text)
+    {
+        (void)title;
+        (void)text;
+        return EditChoice::Cancel;
+    }
 };

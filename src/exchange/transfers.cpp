@@ -112,9 +112,10 @@ bool TTransfers::startPagedRead(TBlockId block)
     if (block != TBlockId::Router && block != TBlockId::ParamTchPrd)
         return false;
     if (pagedRead_) {
-        // One paged read at a time: this one follows it.
+        // One paged read at a time: this one follows it. The same block read
+        // again is the read already running (its answer serves both).
         if (pagedRead_->block == block)
-            return false;
+            return true;
         waitingRead_ = block;
         return true;
     }
@@ -213,6 +214,8 @@ void TTransfers::finishPagedRead()
             QStringLiteral("Таблица маршрут., объём=") + QString::number(d.ROUTER.COUNT) + QStringLiteral(" байт"));
         ex_.text(form, -1, 1, QStringLiteral("Прочитана таблица маршрут. БУК"));
         ex_.hideProgress(form);
+        if (decoded)
+            ex_.dispatch().checkReadBack(TBlockId::Router, -1);
         if (ex_.state().STAGE_REQ == ST_PARAM_ROUTER)
             ex_.state().CUR_SLOT = 0;
     } else {
@@ -231,6 +234,7 @@ void TTransfers::finishPagedRead()
         STORE_RECORD(d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(read.data.constData()), n);
         emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
         ex_.text(form, -1, 1, QStringLiteral("Прочитаны параметры модуля Tch Prd"));
+        ex_.dispatch().checkReadBack(TBlockId::ParamTchPrd, -1);
     }
     ex_.readAll().answer(read.id);
     startWaitingRead();
@@ -345,11 +349,13 @@ void TTransfers::pagedWriteTicket(const TRequest_bus& e)
         emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
         d.FLAG_SAVE_PARAM = true;
     }
-    ex_.text(form, -1, 1,
-        router ? QStringLiteral("Записана таблица маршрутизации в БУК") : QStringLiteral("Записаны параметры Tch Prd"));
+    const QString confirmed =
+        router ? QStringLiteral("Записана таблица маршрутизации в БУК") : QStringLiteral("Записаны параметры Tch Prd");
+    ex_.text(form, -1, 1, confirmed);
     ex_.hideProgress(form);
     if (TMainView* v = ex_.view())
         v->hideProgress();
+    ex_.dispatch().readBack(router ? TBlockId::Router : TBlockId::ParamTchPrd, -1, confirmed);
 }
 
 void TTransfers::pagedReadFailed(const QString& id)

@@ -93,6 +93,7 @@ bool TReq_mb::WRITE_REQUEST()
     r.COUNT_IN_WAITE = FCOUNT_IN_WAITE;
     r.AUTO_REPEAT = FAUTO_REPEAT;
     r.FREQ_MB = this;
+    r.PAYLOAD = FPAYLOAD;
     return FLINK->WRITE_REQ(r);
 }
 
@@ -111,6 +112,7 @@ TRequest_bus TReq_mb::READ_REQUEST() const
     r.COUNT_IN_WAITE = FCOUNT_IN_WAITE;
     r.AUTO_REPEAT = FAUTO_REPEAT;
     r.FREQ_MB = const_cast<TReq_mb*>(this);
+    r.PAYLOAD = FPAYLOAD;
     return r;
 }
 
@@ -125,6 +127,7 @@ void TReq_mb::CLEARREQ()
     FCOUNT_REPEAT = 2;
     FCOUNT_IN_WAITE = 2;
     FAUTO_REPEAT = false;
+    FPAYLOAD.clear();
 }
 
 // ---------------------------------------------------------------- TLink_mb

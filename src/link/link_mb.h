@@ -52,6 +52,8 @@ public:
     int32_t FCOUNT_IN_WAITE = 2;
     bool FAUTO_REPEAT = false;
     TEvent_req FDATA_REQ;
+    // The data of a write, copied into the queue entry with it.
+    QByteArray FPAYLOAD;
 
     // 0, 1, 2 also set FMODE to moRead, moWrite, moSys; other values leave it.
     void SETMODE_OP(uint8_t v);

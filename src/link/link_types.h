@@ -129,4 +129,5 @@ struct TRequest_bus {
     int32_t IDSERIOS = 0;       // series fields: carried, not acted upon
     TModeSerios MODESERIOS = NOSERIOS;
     TEvent_req ONEVENTSERIOS_REQ;
+    QByteArray PAYLOAD; // a write's data, fixed when it was queued; travels with the entry
 };

@@ -70,7 +70,7 @@ TEST(BmkDispatch, HighFrequencyReceiverIsWrittenOnlyInSlotOne)
 
     const QByteArray p = payloadOf(TBlockId::ParamVch2);
     EXPECT_FALSE(rig.ex().writeBlock(TBlockId::ParamVch2, 2, p));
-    EXPECT_EQ(rig.prompter.errors.value(0), QStringLiteral("Запись отменена: в слоте 3 нет этого блока"));
+    EXPECT_EQ(rig.prompter.errors.value(0), QStringLiteral("Запись отменена: в слоте 3 этот блок не отвечает"));
     EXPECT_TRUE(rig.ex().writeBlock(TBlockId::ParamVch2, 1, p));
     // A "ВЧ1" block never goes to an amplifier's slot.
     EXPECT_FALSE(rig.ex().writeBlock(TBlockId::ParamVch1, 3, payloadOf(TBlockId::ParamVch1)));
@@ -121,3 +121,22 @@ TEST(BmkDispatch, AnAmplifierAnsweringOneSettingsByteNamesItsTypeInItsContext)
 }
 
 } // namespace
+
+TEST(BmkDispatch, AKindOnlyConfiguredIsNoSlotToWriteTo)
+{
+    ExchangeRig rig;
+    ASSERT_TRUE(rig.linked());
+    TDeviceImage& d = rig.img();
+    d.CONTEXT_BMK.MODE.SUPER = MODE_VIVEDEN;
+    // Slot 4 reports an amplifier; the configuration window says "ВЧ1" there, not yet written.
+    d.FORMULARS_BMK[3].TIP = I_LUM_V3_PRIMARY;
+    d.PARAM_BMK.SETFORMULAR[3].TIP = I_VCH1;
+    EXPECT_FALSE(rig.ex().dispatch().slotHolds(BLOCK(TBlockId::ParamVch1), 3));
+    const size_t before = rig.sent.size();
+    EXPECT_FALSE(rig.ex().writeBlock(TBlockId::ParamVch1, 3, payloadOf(TBlockId::ParamVch1)));
+    EXPECT_EQ(rig.prompter.errors.value(0),
+        QStringLiteral("Запись отменена: в слоте 4 терминал сообщает «УМ-03», окно показывает «ВЧ1»"));
+    rig.tick(5);
+    for (size_t i = before; i < rig.sent.size(); ++i)
+        EXPECT_NE(rig.sent[i].id, "wrParam_vch1");
+}

@@ -5,9 +5,9 @@
 // fakes of the main window, the operator and the module windows that record
 // what the controller asks of them. Ticks are driven by hand.
 #include "exchange/connection.h"
-#include "exchange/transfers.h"
 #include "exchange/form_link.h"
 #include "exchange/system.h"
+#include "exchange/transfers.h"
 #include "link/scripted_transport.h"
 #include "sim_frames.h"
 #include "sim_terminal.h"
@@ -86,6 +86,7 @@ struct FakeView : TMainView {
 
 struct FakePrompter : TPrompter {
     std::deque<bool> yesNo, okCancel;
+    std::deque<EditChoice> editChoices; // none left: Cancel
     std::deque<std::optional<QString>> textAnswers;
     std::deque<Password> passwords;
     QStringList questions, errors;
@@ -112,6 +113,11 @@ struct FakePrompter : TPrompter {
     }
     void error(const QString& text) override { errors << text; }
     void information(const QString& text) override { errors << text; }
+    EditChoice askWriteEdits(const QString& title, const QString& text) override
+    {
+        questions << title + QStringLiteral(" | ") + text;
+        return pop(editChoices, EditChoice::Cancel);
+    }
 
     template <class T>
     static T pop(std::deque<T>& q, T fallback)

@@ -178,7 +178,8 @@ TEST(ExchangePaged, AnUnansweredPageEndsTheReadAndTheNextOneRuns)
         silent = false;
         ASSERT_TRUE(rig.linked());
         rig.read(id);
-        ASSERT_TRUE(rig.runUntil([&] { return !rig.ex().transfers().pagedReadRunning() && rig.sentWith(id).size() > 3; }));
+        ASSERT_TRUE(
+            rig.runUntil([&] { return !rig.ex().transfers().pagedReadRunning() && rig.sentWith(id).size() > 3; }));
         EXPECT_GT(rig.sentWith(id).size(), 3u);
         if (QLatin1String(id) == QLatin1String("rdRouter"))
             EXPECT_EQ(rig.img().ROUTER.COUNT, rig.sim.block(2, MOD_ROUTER).size());
@@ -287,7 +288,8 @@ TEST(ExchangePaged, RouterWritePages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tableBytes);
-        ExchangeRig rig;
+        // The script confirms pages the simulator never stores: no read-back here.
+        ExchangeRig rig({}, QStringLiteral("[main_form]\nverify_writes=0\n"));
         FakeWindow router(rig.ex(), TFormId::router);
         const QByteArray table = counting(c.tableBytes, 7);
         ASSERT_TRUE(rig.linked());
@@ -433,15 +435,19 @@ TEST(ExchangeReadAll, AFailedStageEndsTheSequence)
     struct Case {
         const char* silent;
         const char* stage;
-        int sends; // how often the silent request left (repeats and stage retries)
+        int sends;                        // how often the silent request left (repeats and stage retries)
         const char* queuedWith = nullptr; // a read queued with it, sent after the end
     };
     const Case cases[] = {
-        {"rdParamVh", "Параметры модуля Вх", 3}, {"rdRouter", "Параметры маршрутизации БУК", 3},
-        {"rdParam_in", "Параметры блока ВХ2", 3}, {"rdParam_boi_2", "Параметры блока БОИ", 3},
-        {"rdContext_bmk", "Контекст БМК", 3}, {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
+        {"rdParamVh", "Параметры модуля Вх", 3},
+        {"rdRouter", "Параметры маршрутизации БУК", 3},
+        {"rdParam_in", "Параметры блока ВХ2", 3},
+        {"rdParam_boi_2", "Параметры блока БОИ", 3},
+        {"rdContext_bmk", "Контекст БМК", 3},
+        {"rdParam_bmk", "Параметры БМК", 15}, // asked again up to five times
         // a slot's context is saved with its settings: it is the stage's too
-        {"rdContext_in", "Параметры блока ВХ2", 3, "rdParam_in"}, {"rdContext_um", "Параметры блока УМ", 3, "rdParam_um"},
+        {"rdContext_in", "Параметры блока ВХ2", 3, "rdParam_in"},
+        {"rdContext_um", "Параметры блока УМ", 3, "rdParam_um"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silent);

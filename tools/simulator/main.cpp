@@ -137,6 +137,8 @@ int main(int argc, char** argv)
             "(default 3000; 0: none).",
             "ms"},
         {"silence-every", "Leave every Nth request unanswered.", "n"},
+        {"lose-burst", "After every M answered requests leave the next N unanswered (a line losing answers in bursts).",
+            "n:m"},
         {"silence", "Never answer the request STATION:FUNCTION:START (e.g. 2:74:16).", "station:function:start"},
         {"bad-crc-every", "Send every Nth answer with a wrong checksum.", "n"},
         {"oversize-every", "Make every Nth answer longer than asked (announced and sent).", "n"},
@@ -179,6 +181,17 @@ int main(int argc, char** argv)
     if (p.isSet("oversize-extra") && (!countOption(p, "oversize-extra", &f.OVERSIZE_EXTRA) || f.OVERSIZE_EXTRA == 0)) {
         say(QStringLiteral("--oversize-extra needs a positive number"));
         return 2;
+    }
+    if (p.isSet("lose-burst")) {
+        const QStringList nm = p.value("lose-burst").split(QLatin1Char(':'));
+        bool okN = false, okM = false;
+        const int n = nm.value(0).toInt(&okN), m = nm.value(1).toInt(&okM);
+        if (nm.size() != 2 || !okN || !okM || n < 1 || m < 1) {
+            say(QStringLiteral("--lose-burst needs N:M, two whole numbers of 1 or more"));
+            return 2;
+        }
+        f.LOSE_BURST = n;
+        f.LOSE_PERIOD = m;
     }
     if (p.isSet("event-period"))
         terminal.setEventPeriod(period);

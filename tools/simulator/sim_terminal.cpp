@@ -477,6 +477,12 @@ QByteArray TSimTerminal::handleFrame(const QByteArray& frame)
         return {};
     }
     const TSimRequestKey key{req->STATION, req->FUNC, req->START};
+    if (faults_.LOSE_BURST > 0 && faults_.LOSE_PERIOD > 0 &&
+        (faultRequests_ - 1) % (faults_.LOSE_PERIOD + faults_.LOSE_BURST) >= faults_.LOSE_PERIOD) {
+        log(QStringLiteral("fault: request %1 lost in a burst").arg(requests_));
+        ++injected_;
+        return {};
+    }
     if (faults_.SILENCE_EVERY > 0 && faultRequests_ % faults_.SILENCE_EVERY == 0) {
         log(QStringLiteral("fault: request %1 left unanswered").arg(requests_));
         ++injected_;

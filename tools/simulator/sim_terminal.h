@@ -48,6 +48,8 @@ struct TSimRequestKey {
 // servers apply the pieces, their pauses and the dropped connection.
 struct TSimFaults {
     int SILENCE_EVERY = 0;                       // every Nth request gets no answer
+    int LOSE_BURST = 0;                          // after every LOSE_PERIOD answered requests,
+    int LOSE_PERIOD = 0;                         //   this many in a row get no answer
     std::optional<TSimRequestKey> SILENCE_REQ{}; // this request never gets an answer
     int BAD_CRC_EVERY = 0;                       // every Nth answer carries a wrong checksum
     int OVERSIZE_EVERY = 0;                      // every Nth answer announces and sends more data
@@ -213,9 +215,9 @@ private:
     TSimAnalysis analysis_;
 
     bool olderChannelFirmware_ = false;
-    uint8_t rackFirmware_ = 15; // the rack blocks' firmware in tenths (1.5)
-    int requests_ = 0;      // since creation
-    int faultRequests_ = 0; // requests and answers since the faults were set
+    uint8_t rackFirmware_ = 15;             // the rack blocks' firmware in tenths (1.5)
+    int requests_ = 0;                      // since creation
+    int faultRequests_ = 0;                 // requests and answers since the faults were set
     std::optional<qint64> faultsStoppedMs_; // when stopFaults() was called, until the next answer
     bool hostileStopped_ = false;           // stopFaults(): no more spoilt answers
     int faultAnswers_ = 0;

@@ -233,6 +233,8 @@ void Tbmk_param_form::buildControls()
     sg->addWidget(lblKoef, 2, 0, 1, int(N_SLOTS_BMK));
     v->addWidget(gbSlots);
     v->addStretch();
+    watchEdits(gbSection, TBlockId::ParamBmk);
+    watchEdits(gbSlots, TBlockId::ParamBmk);
     setCentralWidget(central);
 
     for (QComboBox* cb : {cbTypeBmk, cbTypeSpecial, cbPlanf, cbNum, cbDfprd, cbDfprm, cbDfguard})
@@ -383,7 +385,5 @@ void Tbmk_param_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(
-            TBlockId::ParamBmk, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_BMK = p;
+    writeBlock(TBlockId::ParamBmk, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }

@@ -1,7 +1,7 @@
 #include "auxiliary/windows/bmk_prd_form.h"
 #include "auxiliary/bmk_prd_prm.h"
-#include "auxiliary/windows/bmk_commands.h"
 #include "auxiliary/windows/bmk_bands_view.h"
+#include "auxiliary/windows/bmk_commands.h"
 #include "exchange/exchange.h"
 #include "model/device_image.h"
 #include "modules/windows/block_controls.h"
@@ -74,6 +74,7 @@ Tbmk_prd_form::Tbmk_prd_form(TExchange& ex, QWidget* parent)
     }
     v->addLayout(channels);
     v->addStretch();
+    watchEdits(central, TBlockId::ParamBmkPrd);
     setCentralWidget(central);
 
     addBlockAction(
@@ -156,7 +157,5 @@ void Tbmk_prd_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(
-            TBlockId::ParamBmkPrd, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_BMK_PRD = p;
+    writeBlock(TBlockId::ParamBmkPrd, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }

@@ -1,7 +1,7 @@
 #include "auxiliary/windows/bmk_prm_form.h"
 #include "auxiliary/bmk_prd_prm.h"
-#include "auxiliary/windows/bmk_commands.h"
 #include "auxiliary/windows/bmk_bands_view.h"
+#include "auxiliary/windows/bmk_commands.h"
 #include "exchange/exchange.h"
 #include "model/device_image.h"
 #include "modules/windows/block_controls.h"
@@ -81,6 +81,7 @@ Tbmk_prm_form::Tbmk_prm_form(TExchange& ex, QWidget* parent)
         }
         gl->addStretch();
         top->addWidget(g);
+        watchEdits(g, TBlockId::ParamBmkPrm);
         connect(chkInv[size_t(ch)], &QCheckBox::toggled, this, [this, ch] { channelChanged(ch); });
         connect(rgSpectrum[size_t(ch)]->group(), &QButtonGroup::idClicked, this, [this, ch](int id) {
             setCheckedQuietly(chkInv[size_t(ch)], id == 1);
@@ -88,6 +89,7 @@ Tbmk_prm_form::Tbmk_prm_form(TExchange& ex, QWidget* parent)
         });
     }
     v->addLayout(top);
+    watchEdits(gbMode, TBlockId::ParamBmkPrm);
 
     auto* bottom = new QHBoxLayout;
     auto* gbPorog = new QGroupBox(QStringLiteral("Пороги сигнализации"), central);
@@ -327,9 +329,7 @@ void Tbmk_prm_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(
-            TBlockId::ParamBmkPrm, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_BMK_PRM = p;
+    writeBlock(TBlockId::ParamBmkPrm, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void Tbmk_prm_form::writePorog()

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -30,14 +31,15 @@ class TBlockForm : public QMainWindow {
     Q_OBJECT
 public:
     // closeName: the name of the window's close action ("aCloseKd").
-    TBlockForm(TExchange& ex, TFormId form, const QString& caption, const QString& closeName,
-        QWidget* parent = nullptr);
+    TBlockForm(
+        TExchange& ex, TFormId form, const QString& caption, const QString& closeName, QWidget* parent = nullptr);
 
     TFormId formId() const { return link_->form(); }
     // The slot the window owns (-1: a window of the whole terminal). Set when
     // the window is opened on a slot; its reads, writes and redraws follow it.
     int slot() const { return link_->slot(); }
-    void setSlot(int slot);
+    // False when the engineer kept the window on its slot (unwritten edits).
+    bool setSlot(int slot);
     TExchange& exchange() const { return ex_; }
     TFormLink& formLink() const { return *link_; }
 
@@ -84,17 +86,56 @@ public:
     QAction* action(const QString& name) const;
     void updateActions();
 
+    // --- Edits not yet written ---
+    // The controls under `area` edit `block`: a change the engineer makes there
+    // (typing, choosing, ticking) marks the block edited. Filling controls from
+    // a record never does: it runs with the controls' signals blocked.
+    void watchEdits(QWidget* area, TBlockId block);
+    // An edit the watch cannot see (a drawn table, a dialog's result).
+    void markEdited(TBlockId block);
+    bool edited(TBlockId block) const;
+    bool modified() const { return !edited_.empty(); }
+    // Forgets the edits and shows the stored records again.
+    void discardEdits();
+    // While modified, asks "Записать / Не записывать / Отмена": Write queues
+    // the edited blocks' writes, Discard forgets the edits. True when what
+    // asked (closing, another slot, a load) may go on.
+    bool settleEdits();
+
     // --- Reads and writes of the window's own slot ---
     bool readBlock(TBlockId block);
+    // A read the engineer asked for: on a modified window of that block, asks
+    // before the edits are thrown away.
+    bool readAsked(TBlockId block);
     bool writeBlock(TBlockId block, const QByteArray& payload);
     bool linked() const;
     // No window opens or reads while a read-all or save-everything run owns the exchange.
     bool saveRunActive() const;
 
 protected:
+    // Queues the write of an edited block, as the window's write action does;
+    // false when nothing was queued (a refused value, no terminal).
+    virtual bool writeEdits(TBlockId block);
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
     TExchange& ex_;
 
 private:
+    void setModifiedState();
+    void showReadBackDifferences(TBlockId block, int slot, const QByteArray& sent, const QByteArray& got);
+    // A confirmed write of a block whose edit is unchanged since it was sent.
+    void editWritten(const QString& wrId);
+    // A block and the edit generation it was written at.
+    struct TEdit {
+        TBlockId block;
+        int generation = 0;
+        int writtenAt = -1;
+    };
+    std::vector<TEdit> edited_;
+    int generation_ = 0;
+    bool writeQueued_ = false;
+
     struct TAction {
         QAction* action;
         std::function<bool()> enabled;

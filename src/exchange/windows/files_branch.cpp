@@ -24,7 +24,6 @@ namespace {
 // What a node of the branch stands for (Qt::UserRole).
 enum TNodeKind { NODE_PLACEHOLDER = 0, NODE_FILE = 1, NODE_FOLDER = 2 };
 
-
 Tevent_form* eventForm(Tmain_form& main)
 {
     return qobject_cast<Tevent_form*>(main.moduleWindow(TFormId::event));
@@ -241,6 +240,8 @@ void TFilesBranch::aFileLoadParam(bool fromTree)
     const QString archive = chooseArchive(fromTree);
     if (archive.isEmpty())
         return;
+    if (main_.settleAllEdits && !main_.settleAllEdits())
+        return;
     if (main_.isMinimized())
         main_.showNormal();
     TDeviceImage& d = sys_.image;
@@ -265,10 +266,12 @@ void TFilesBranch::aFileLoadAll(bool fromTree)
     const QString question = LOAD_ALL_QUESTION(archive);
     if (!question.isEmpty() && !prompter_.askYesNo(QString(), question))
         return;
+    if (main_.settleAllEdits && !main_.settleAllEdits())
+        return;
     main_.setBusyCursor(true);
     const TParamLoadResult r = LOAD_ALL_ARCHIVE(
-        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key, int slot) { refreshLoaded(key, slot); }, loadEventsFolder,
-        [this](int percent) { main_.setProgressLabel(QString::number(percent) + QLatin1Char('%')); });
+        d, sys_.listing, archive, sys_.homeDir(), [this](const QString& key, int slot) { refreshLoaded(key, slot); },
+        loadEventsFolder, [this](int percent) { main_.setProgressLabel(QString::number(percent) + QLatin1Char('%')); });
     if (r.done)
         afterLoad();
     show(r.texts);

@@ -777,8 +777,8 @@ void Tmain_form::openWindow(TFormId id, const QString& caption, int slot)
     if (!w || (IS_BLOCK_WINDOW(id) && saveRun))
         return;
     auto* block = qobject_cast<TBlockForm*>(w);
-    if (block && slot >= 0)
-        block->setSlot(slot);
+    if (block && slot >= 0 && !block->setSlot(slot))
+        return; // the window keeps its slot and its unwritten edits
     if (!caption.isEmpty())
         w->setWindowTitle(caption);
     if (w->isMinimized())
@@ -912,6 +912,10 @@ void Tmain_form::afterStart()
 
 void Tmain_form::closeEvent(QCloseEvent* e)
 {
+    if (!closed_ && settleAllEdits && !settleAllEdits()) {
+        e->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         // The port chosen reached the controller with each change of the combo.

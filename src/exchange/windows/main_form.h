@@ -80,6 +80,10 @@ public:
     void REFRESH_VIS(bool extended);
     // The archive code fills the "Files" node (its children) from SDIRNAME.
     std::function<void(QTreeWidgetItem* files)> fillFilesBranch;
+    // Asks every block window holding unwritten edits what to do with them
+    // (before the program ends or an archive is loaded over them); false
+    // when the engineer cancelled. Unset: nothing to ask.
+    std::function<bool()> settleAllEdits;
     QTreeWidgetItem* treeNode(const QString& text) const;
 
     // Which actions are enabled: run when the link, the read-all stage, the

@@ -92,6 +92,15 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
     add(TFormId::in16, std::make_unique<Tin16_form>(ex));
     add(TFormId::out16, std::make_unique<Tout16_form>(ex));
 
+    // Unwritten edits are settled window by window before the program ends or
+    // an archive is loaded over them.
+    main.settleAllEdits = [this] {
+        for (auto& [id, w] : windows_)
+            if (auto* block = qobject_cast<TBlockForm*>(w.get()); block && !block->settleEdits())
+                return false;
+        return true;
+    };
+
     // What the windows ask of the main window and of each other.
     bmk->openWindow = [&main](TFormId f, const QString& caption, int slot) { main.openWindow(f, caption, slot); };
     main.setHandler(QStringLiteral("aAbout"), [&main] { RUNABOUTFORM(ABOUT_TEXT(), &main); });
@@ -127,6 +136,7 @@ TProgram::TProgram(TSystem& sys, TPrompter& prompter) : sys_(sys)
 TProgram::~TProgram()
 {
     TExchange& ex = sys_.exchange;
+    mainForm_->settleAllEdits = nullptr;
     ex.packShownBlocks = nullptr;
     ex.listConfiguration = nullptr;
     ex.routingDecodes = nullptr;

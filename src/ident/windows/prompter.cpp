@@ -3,11 +3,28 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 bool TDialogPrompter::askYesNo(const QString& title, const QString& text)
 {
     return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
         QMessageBox::Yes;
+}
+
+TPrompter::EditChoice TDialogPrompter::askWriteEdits(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
+    QPushButton* write = box.addButton(QStringLiteral("Записать"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Не записывать"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == write)
+        return EditChoice::Write;
+    if (box.clickedButton() == discard)
+        return EditChoice::Discard;
+    return EditChoice::Cancel;
 }
 
 bool TDialogPrompter::askOkCancel(const QString& title, const QString& text)

@@ -18,6 +18,8 @@ public:
     Password askPassword(const QString& initialName) override;
     void error(const QString& text) override;
     void information(const QString& text) override;
+    // Cancel preselected: Enter never throws edits away.
+    EditChoice askWriteEdits(const QString& title, const QString& text) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -15,16 +15,6 @@ TChannelForm::TChannelForm(
     // shows it; until then it would lie over the menu bar, so it stays hidden.
     if (auto* bar = findChild<QProgressBar*>())
         bar->hide();
-    formLink().onWriteConfirmed = [this](const QString& id, uint8_t, int) { writeConfirmed(id); };
-    formLink().onFailed = [this](const QString& id, int, int, bool retry) {
-        if (!retry)
-            writeFailed(id);
-    };
-    // A link that went away takes its queued writes with it.
-    connect(&ex, &TExchange::linkChanged, this, [this](bool on) {
-        if (!on)
-            pending_.clear();
-    });
 }
 
 void TChannelForm::addFileActions()
@@ -58,36 +48,6 @@ void TChannelForm::addTakeOutAction()
 
 void TChannelForm::sendBlock(TBlockId block, const QByteArray& payload)
 {
-    if (!writeBlock(block, payload))
-        return;
-    // The paged block is stored by the controller when its last page is confirmed.
-    if (!BLOCK(block).paged)
-        pending_[block].push_back(payload);
-}
-
-bool TChannelForm::writePending(TBlockId block) const
-{
-    const auto it = pending_.find(block);
-    return it != pending_.end() && !it->second.empty();
-}
-
-void TChannelForm::writeConfirmed(const QString& id)
-{
-    const TBlockDef* b = BLOCK_BY_WRITE(id);
-    if (!b || !writePending(b->id))
-        return;
-    std::deque<QByteArray>& q = pending_[b->id];
-    const QByteArray written = q.front();
-    q.pop_front();
-    // What the terminal now holds is what the image keeps, for the archive and the listing.
-    if (STORE_RECORD(
-            ex_.image(), b->id, -1, reinterpret_cast<const uint8_t*>(written.constData()), int(written.size())))
-        recordChanged(b->id, -1);
-}
-
-void TChannelForm::writeFailed(const QString& id)
-{
-    const TBlockDef* b = BLOCK_BY_WRITE(id);
-    if (b && writePending(b->id))
-        pending_[b->id].pop_front();
+    // The record takes the payload when the terminal confirms it (the controller).
+    writeBlock(block, payload);
 }

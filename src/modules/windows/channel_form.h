@@ -2,7 +2,7 @@
 // The frame of the eight channel module windows: the block-window frame with
 // the file commands, the read and write actions of a block, "Вывести из
 // работы", and the record kept in the image once the terminal has confirmed
-// a write. Its controls are in channel_controls.h.
+// a write (the controller's). Its controls are in channel_controls.h.
 //
 // This header stays clear of the editors' headers: it is compiled by moc
 // together with every other window of the program.
@@ -18,9 +18,6 @@ class TChannelForm : public TBlockForm {
 public:
     TChannelForm(
         TExchange& ex, TFormId form, const QString& caption, const QString& closeName, QWidget* parent = nullptr);
-
-    // Whether a write of the block is waiting for the terminal's confirmation.
-    bool writePending(TBlockId block) const;
 
 signals:
     // A file command of the tool bar ("aFileLoadParam", "aFileSaveParam"),
@@ -50,14 +47,7 @@ protected:
         sendBlock(block, payload);
     }
     // Writes a packed block (the take-out rule and the pages are the
-    // controller's). A single-page block's record takes the payload once the
-    // terminal has confirmed it, and the window shows it again.
+    // controller's; so is the record, which takes the payload once the
+    // terminal has confirmed it).
     void sendBlock(TBlockId block, const QByteArray& payload);
-
-private:
-    void writeConfirmed(const QString& id);
-    void writeFailed(const QString& id);
-
-    // Payloads written and not yet confirmed, per block, in the order sent.
-    std::map<TBlockId, std::deque<QByteArray>> pending_;
 };

@@ -74,6 +74,7 @@ Tin_form::Tin_form(TExchange& ex, QWidget* parent)
     pv->addLayout(cols);
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     // A double click copies an edit's value into the rest of its group.
@@ -209,6 +210,7 @@ Tin16_form::Tin16_form(TExchange& ex, QWidget* parent)
     pv->addLayout(cols);
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },

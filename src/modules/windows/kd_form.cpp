@@ -49,6 +49,7 @@ Tkd_form::Tkd_form(TExchange& ex)
     channels->addStretch();
     v->addLayout(channels);
     v->addStretch();
+    watchEdits(page, TBlockId::ParamKd);
     setCentralWidget(page);
 
     addFileActions();

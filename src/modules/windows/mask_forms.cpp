@@ -48,6 +48,7 @@ TMaskReceiverForm<Editor>::TMaskReceiverForm(TExchange& ex, TFormId form, TBlock
     const auto& names = Editor::groups();
     groups_ = new TMaskPairsPanel(prefix, names, names.size() > 2 ? 3 : 2, page);
     v->addWidget(groups_);
+    watchEdits(page, block);
     setCentralWidget(scrolled(page));
 
     addFileActions();
@@ -112,6 +113,8 @@ TMaskTransmitterForm<Editor>::TMaskTransmitterForm(TExchange& ex, TFormId form, 
     PageControl1->addTab(scrolled(groups_), QStringLiteral("Парал. передача"));
     serialPage_ = new TSerPrdPanel(prefix + QStringLiteral("_ser"));
     PageControl1->addTab(scrolled(serialPage_), QStringLiteral("Послед, передача"));
+    watchEdits(groups_, parallel);
+    watchEdits(serialPage_, serial);
     setCentralWidget(PageControl1);
 
     addFileActions();

@@ -42,6 +42,7 @@ Tmmo_form::Tmmo_form(TExchange& ex, QWidget* parent)
         f->addRow(QString::fromUtf8(mmoCoefs()[i].caption), edCoef_[i]);
     }
     tabs_->addTab(page, QStringLiteral("Параметры"));
+    watchEdits(page, paramBlock());
     // The developers' pages: nothing on them reaches the block.
     tabs_->addTab(new QWidget(tabs_), QStringLiteral("Осциллограммы"));
     tabs_->addTab(new QWidget(tabs_), QStringLiteral("Тест"));

@@ -110,6 +110,7 @@ Tout_form::Tout_form(TExchange& ex, QWidget* parent)
     pv->addStretch();
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },
@@ -254,6 +255,7 @@ Tout16_form::Tout16_form(TExchange& ex, QWidget* parent)
     pv->addStretch();
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },

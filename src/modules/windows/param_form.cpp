@@ -71,7 +71,8 @@ void drawPicture(QPainter& p, const TPanelPicture& pic)
 // Panel1: the rear panel of the rack with the configured modules.
 class TBackPanel : public QWidget {
 public:
-    TBackPanel(const TDeviceImage& image, QWidget* parent) : QWidget(parent), image_(image) { }
+    // param: the configuration the window shows, with its unwritten slot kinds.
+    TBackPanel(const TParam& param, QWidget* parent) : QWidget(parent), param_(param) { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -81,13 +82,12 @@ protected:
         p.setPen(Qt::black);
         p.setBrush(QColor(235, 235, 235));
         p.drawRect(backPanelFrame(PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES));
-        for (const TPanelPicture& pic :
-            backPanelPlan(image_.PARAM_.SETFORMULAR, PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES))
+        for (const TPanelPicture& pic : backPanelPlan(param_.SETFORMULAR, PANEL_MARGIN, PANEL_MARGIN, PANEL_SIZES))
             drawPicture(p, pic);
     }
 
 private:
-    const TDeviceImage& image_;
+    const TParam& param_;
 };
 
 QComboBox* makeCombo(const char* name, const TComboDef& def, QWidget* parent)
@@ -140,8 +140,12 @@ Tparam_form::Tparam_form(TExchange& ex, QWidget* parent)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(buildConfigPage(), QStringLiteral("Уставки конфигурации секции БУК"));
-    PageControl1->addTab(buildPuiPage(), QStringLiteral("Уставки ПУИ"));
+    QWidget* config = buildConfigPage();
+    QWidget* pui = buildPuiPage();
+    PageControl1->addTab(config, QStringLiteral("Уставки конфигурации секции БУК"));
+    PageControl1->addTab(pui, QStringLiteral("Уставки ПУИ"));
+    watchEdits(config, TBlockId::Param);
+    watchEdits(pui, TBlockId::ParamPui);
     setCentralWidget(PageControl1);
     buildActions();
 
@@ -230,7 +234,7 @@ QWidget* Tparam_form::buildConfigPage()
     pg->setColumnStretch(3, 1);
     v->addWidget(params);
 
-    Panel1 = new TBackPanel(image_, page);
+    Panel1 = new TBackPanel(shownParam_, page);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedSize(608, 194);
     v->addWidget(Panel1);
@@ -290,22 +294,28 @@ void Tparam_form::buildActions()
 {
     auto file = [this](const char* name, const char* caption, QStyle::StandardPixmap icon) {
         const QString n = QString::fromLatin1(name);
-        addBlockAction(n, QString::fromUtf8(caption), icon, [this, n] { emit actionRequested(n); }, {}, fileMenu());
+        addBlockAction(
+            n, QString::fromUtf8(caption), icon, [this, n] { emit actionRequested(n); }, {}, fileMenu());
     };
     file("aFileLoadParam", "Загрузить параметры из ZIP файла", QStyle::SP_DialogOpenButton);
     file("aFileSaveParam", "Сохранить параметры в ZIP файл", QStyle::SP_DialogSaveButton);
     const TBlockDef& param = BLOCK(TBlockId::Param);
     const TBlockDef& pui = BLOCK(TBlockId::ParamPui);
-    addBlockAction(QString::fromLatin1(param.readAction), QStringLiteral("Читать параметры конфигурации из БУ"),
+    addBlockAction(
+        QString::fromLatin1(param.readAction), QStringLiteral("Читать параметры конфигурации из БУ"),
         QStyle::SP_ArrowDown, [this] { readBlock(TBlockId::Param); }, [this] { return linked(); });
-    addBlockAction(QString::fromLatin1(param.writeAction), QStringLiteral("Записать параметры конфигурации в БУ"),
+    addBlockAction(
+        QString::fromLatin1(param.writeAction), QStringLiteral("Записать параметры конфигурации в БУ"),
         QStyle::SP_ArrowUp, [this] { writePage(false); }, [this] { return ex_.canWrite(TBlockId::Param); });
-    addBlockAction(QString::fromLatin1(pui.readAction), QStringLiteral("Читать параметры из ПУИ"), QStyle::SP_ArrowDown,
+    addBlockAction(
+        QString::fromLatin1(pui.readAction), QStringLiteral("Читать параметры из ПУИ"), QStyle::SP_ArrowDown,
         [this] { readBlock(TBlockId::ParamPui); }, [this] { return linked(); });
-    addBlockAction(QString::fromLatin1(pui.writeAction), QStringLiteral("Записать параметры в ПУИ"), QStyle::SP_ArrowUp,
+    addBlockAction(
+        QString::fromLatin1(pui.writeAction), QStringLiteral("Записать параметры в ПУИ"), QStyle::SP_ArrowUp,
         [this] { writePage(true); }, [this] { return ex_.canWrite(TBlockId::ParamPui); });
-    addBlockAction(QStringLiteral("aVivod"), QStringLiteral("Вывести из работы"), QStyle::SP_MediaStop,
-        [this] { ex_.aVivod(); }, [this] { return ex_.ENABLED(QStringLiteral("aVivod")); });
+    addBlockAction(
+        QStringLiteral("aVivod"), QStringLiteral("Вывести из работы"), QStyle::SP_MediaStop, [this] { ex_.aVivod(); },
+        [this] { return ex_.ENABLED(QStringLiteral("aVivod")); });
 }
 
 void Tparam_form::writePage(bool pui)
@@ -418,7 +428,9 @@ void Tparam_form::cbSlot0_tipChange(int tag)
     if (tag < 1 || tag > int(N_SLOTS))
         return;
     const int slot = tag - 1;
-    applySlotChange(image_.PARAM_, tag, readCombo(cbSlot_[size_t(slot)], slotComboDef(slot)));
+    // Part of the window's edit until the terminal confirms the write: the
+    // picture shows it, the shared configuration keeps what the terminal holds.
+    applySlotChange(shownParam_, tag, readCombo(cbSlot_[size_t(slot)], slotComboDef(slot)));
     Panel1->update();
     emit slotTypeChanged(slot);
 }
@@ -429,6 +441,7 @@ void Tparam_form::REFRESH_PARAM()
 {
     TParamControls c = paramControls();
     unpackParam(image_.PARAM_, image_.NEWVERPO(), c);
+    shownParam_ = image_.PARAM_;
     showParamControls(c);
     Panel1->update();
 }
@@ -459,7 +472,6 @@ bool Tparam_form::READ_PARAM(QByteArray& buf, QString* whyNot)
     if (!packParam(paramControls(), image_.NEWVERPO(), p, whyNot))
         return false;
     buf = paramBlock(p);
-    image_.PARAM_ = p;
     return true;
 }
 
@@ -469,7 +481,6 @@ bool Tparam_form::READ_PARAM_PUI(QByteArray& buf, QString* whyNot)
     if (!packParamPui(paramPuiControls(), p, whyNot))
         return false;
     buf = paramPuiBlock(p);
-    image_.PARAMPUI = p;
     return true;
 }
 
@@ -511,7 +522,11 @@ void Tparam_form::recordChanged(TBlockId block, int slot)
 
 void Tparam_form::packShown()
 {
+    // Only without a terminal: the archive is saved from what the window shows.
     QByteArray buf;
-    READ_PARAM(buf, nullptr);
-    READ_PARAM_PUI(buf, nullptr);
+    if (READ_PARAM(buf, nullptr))
+        STORE_RECORD(image_, TBlockId::Param, -1, reinterpret_cast<const uint8_t*>(buf.constData()), int(buf.size()));
+    if (READ_PARAM_PUI(buf, nullptr))
+        STORE_RECORD(
+            image_, TBlockId::ParamPui, -1, reinterpret_cast<const uint8_t*>(buf.constData()), int(buf.size()));
 }

@@ -80,6 +80,9 @@ private:
     TDeviceImage& image_;
     // Stored values that no control shows (see TParamControls).
     TParamControls hidden_;
+    // The configuration as the window shows it: the last read one with the
+    // slot kinds the engineer changed (drawn by the back panel).
+    TParam shownParam_{};
 
     QTabWidget* PageControl1 = nullptr;
     std::array<QComboBox*, N_CHANNEL_COMBOS> cbChannel_{};

@@ -149,17 +149,8 @@ void TRackForm::writeSettings()
         showRefusal(*r);
         return;
     }
-    const QByteArray bytes = std::get<QByteArray>(p);
-    const TBlockId block = paramBlock();
-    const int s = slot();
-    if (!writeBlock(block, bytes))
-        return;
-    pending_.push_back({QLatin1String(BLOCK(block).wrId), s, [this, block, s, bytes] {
-                            STORE_RECORD(ex_.image(), block, s, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                int(bytes.size()));
-                            if (s == shownSlot())
-                                showParam();
-                        }});
+    // The record takes the bytes when the terminal confirms them (the controller).
+    writeBlock(paramBlock(), std::get<QByteArray>(p));
 }
 
 bool TRackForm::queueSlotWrite(
@@ -168,8 +159,7 @@ bool TRackForm::queueSlotWrite(
     if (!linked())
         return false;
     const int s = slot();
-    if (!ex_.dispatch().slotHolds(BLOCK(paramBlock()), s)) {
-        const QString why = QStringLiteral("Запись отменена: в слоте %1 нет этого блока").arg(s + 1);
+    if (const QString why = ex_.dispatch().slotRefusal(BLOCK(paramBlock()), s); !why.isEmpty()) {
         if (TPrompter* p = ex_.prompter())
             p->error(why);
         setStatusText(0, why);

@@ -181,6 +181,8 @@ Tsdh_form::Tsdh_form(TExchange& ex, QWidget* parent)
 
     v->addStretch();
     scroll->setWidget(central);
+    watchEdits(params, paramBlock());
+    watchEdits(slotBox, paramBlock());
     setCentralWidget(scroll);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },

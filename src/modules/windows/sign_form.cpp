@@ -63,6 +63,7 @@ Tsign_form::Tsign_form(TExchange& ex, QWidget* parent)
     connect(cbRsac, &QComboBox::currentIndexChanged, this, [this] { showHoldTime(); });
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },

@@ -103,6 +103,7 @@ Tta_ats_form::Tta_ats_form(TExchange& ex, QWidget* parent)
     pg->setColumnStretch(3, 1);
     v->addWidget(params);
     v->addStretch();
+    watchEdits(params, paramBlock());
     setCentralWidget(central);
 
     addStandardActions([this] { return blockActions().wrParam; }, [this] { return blockActions().wrControlReg; },

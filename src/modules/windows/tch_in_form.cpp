@@ -140,6 +140,7 @@ Ttch_in_form::Ttch_in_form(TExchange& ex)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(page);
+    watchEdits(area, TBlockId::ParamTchPrm);
     setCentralWidget(area);
 
     addFileActions();

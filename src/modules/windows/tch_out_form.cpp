@@ -71,6 +71,7 @@ Ttch_out_form::Ttch_out_form(TExchange& ex)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(page);
+    watchEdits(area, TBlockId::ParamTchPrd);
     setCentralWidget(area);
 
     addFileActions();

@@ -244,6 +244,7 @@ void Tum_form::buildControls()
     connect(chkFans, &QCheckBox::toggled, this, [this] { updateVisibility(); });
     sg->addWidget(chkFans, 3, 1);
     right->addWidget(gbSet);
+    watchEdits(gbSet, TBlockId::ParamUm);
 
     auto* coef = new QGroupBox(QStringLiteral("Коэффициенты датчиков:"), central);
     coef->setObjectName(QStringLiteral("gbCoef"));
@@ -556,8 +557,7 @@ void Tum_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(TBlockId::ParamUm, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_UM[size_t(s)] = p;
+    writeBlock(TBlockId::ParamUm, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void Tum_form::writeCoefs(bool lineFilter)
@@ -583,8 +583,8 @@ void Tum_form::calibrate()
     }
     // Calibration changes the amplifier's line-filter coefficients: only
     // while the window's slot still holds an amplifier.
-    if (!ex_.dispatch().slotHolds(BLOCK(TBlockId::CoefLf), slot())) {
-        tell(QStringLiteral("Запись отменена: в слоте %1 нет этого блока").arg(slot() + 1));
+    if (const QString why = ex_.dispatch().slotRefusal(BLOCK(TBlockId::CoefLf), slot()); !why.isEmpty()) {
+        tell(why);
         return;
     }
     const auto& b = std::get<std::array<uint8_t, 4>>(packed);

@@ -105,6 +105,7 @@ Tvch1_form::Tvch1_form(TExchange& ex, QWidget* parent)
         pf->addRow(VCH1_CAPTIONS[qsizetype(i)], edFreq[i]);
     }
     bottom->addWidget(gbParam);
+    watchEdits(gbParam, TBlockId::ParamVch1);
 
     gbTest = new QGroupBox(QStringLiteral("Тестовое задание"), central);
     gbTest->setObjectName(QStringLiteral("gbTest"));
@@ -232,9 +233,7 @@ void Tvch1_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(
-            TBlockId::ParamVch1, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_VCH1[size_t(s)] = p;
+    writeBlock(TBlockId::ParamVch1, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void Tvch1_form::writeControlReg()
@@ -244,8 +243,8 @@ void Tvch1_form::writeControlReg()
         showRefusal(*r);
         return;
     }
-    if (!ex_.dispatch().slotHolds(BLOCK(TBlockId::ParamVch1), slot())) {
-        setStatusText(0, QStringLiteral("Запись отменена: в слоте %1 нет этого блока").arg(slot() + 1));
+    if (const QString why = ex_.dispatch().slotRefusal(BLOCK(TBlockId::ParamVch1), slot()); !why.isEmpty()) {
+        setStatusText(0, why);
         return;
     }
     const auto& b = std::get<std::array<uint8_t, 3>>(reg);

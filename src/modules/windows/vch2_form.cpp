@@ -111,6 +111,7 @@ Tvch2_form::Tvch2_form(TExchange& ex, const QString& filesDir, QWidget* parent)
     pf->addRow(QStringLiteral("Коэф. усиления НЧ:"), cbGainLf);
     v->addWidget(gbParam);
     v->addStretch();
+    watchEdits(gbParam, TBlockId::ParamVch2);
     setCentralWidget(central);
 
     auto readable = [this] { return linked() && blockFitted(); };
@@ -252,9 +253,7 @@ void Tvch2_form::writeParam()
         return;
     }
     const auto bytes = BMK_BLOCK_BYTES(p);
-    if (writeBlock(
-            TBlockId::ParamVch2, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))))
-        image_.PARAM_VCH2[size_t(s)] = p;
+    writeBlock(TBlockId::ParamVch2, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 void Tvch2_form::calibrate()

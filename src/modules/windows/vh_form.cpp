@@ -42,6 +42,7 @@ Tvh_form::Tvh_form(TExchange& ex) : TChannelForm(ex, TFormId::vh, QStringLiteral
     bv->addWidget(paBlock_);
     v->addWidget(blocked);
     v->addStretch();
+    watchEdits(page, TBlockId::ParamVh);
     setCentralWidget(page);
 
     addFileActions();

@@ -115,7 +115,7 @@ TEST_F(BmkBlockForms, AmplifierSettingsAreWrittenOnlyWhileTheModuleIsOutAndOnlyT
     form.action("aWrParam")->trigger();
     rig.tick(100);
     EXPECT_EQ(sentCount(rig, "wrParam_um"), 1);
-    EXPECT_EQ(rig.prompter.errors.value(0), "Запись отменена: в слоте 1 нет этого блока");
+    EXPECT_EQ(rig.prompter.errors.value(0), "Запись отменена: в слоте 1 терминал сообщает «ВЧ1», окно показывает «УМ»");
 }
 
 TEST_F(BmkBlockForms, AmplifierCoefficientsAndCalibration)

@@ -223,5 +223,5 @@ TEST(ChannelFormsOnSimulator, ARefusedValueSendsNothing)
     EXPECT_EQ(form.statusText(0), "Значение поля «Длительность команды, мс» вне диапазона 0…255");
     for (size_t i = sentBefore; i < rig.sent.size(); ++i)
         EXPECT_NE(rig.sent[i].id, "wrParamTchPrm");
-    EXPECT_FALSE(form.writePending(TBlockId::ParamTchPrm));
+    EXPECT_FALSE(form.isWindowModified()); // a value set by the program is no edit of the engineer's
 }

@@ -21,17 +21,18 @@ TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
     auto* slot5 = form.findChild<QComboBox*>("cbSlot4_tip");
     ASSERT_NE(slot5, nullptr);
     slot5->setCurrentIndex(slot5->findText("ЦК SDH"));
-    EXPECT_EQ(rig.img().PARAM_.SETFORMULAR[4].TIP, I_SDH);
+    EXPECT_NE(rig.img().PARAM_.SETFORMULAR[4].TIP, I_SDH) << "the image changes when the terminal confirms";
 
     // The configuration is written with the terminal out of work.
     EXPECT_FALSE(form.action("aWriteParam")->isEnabled());
     form.action("aVivod")->trigger();
     ASSERT_TRUE(rig.runUntil([&] { return form.action("aWriteParam")->isEnabled(); }));
     form.action("aWriteParam")->trigger();
-    ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == "Записаны параметры БУ"; }));
+    ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == "Записаны параметры БУ — проверено"; }));
     ASSERT_FALSE(rig.sentWith("wrSetIdle").empty()) << "taken out of work first";
-    TParam sent = rig.img().PARAM_; // what the window packed
+    TParam sent = rig.img().PARAM_; // what the window packed, confirmed and read back
     const QByteArray expected = paramBlock(sent);
+    EXPECT_EQ(rig.sentWith("wrParam").back().req.DATA.toHex(' '), expected.toHex(' '));
     const QByteArray stored = rig.sim.block(STATION_BU, SUPERVIZOR);
     EXPECT_EQ(stored.toHex(' '), expected.toHex(' '));
     EXPECT_EQ(stored[22 + 2 * 4], char(I_SDH));

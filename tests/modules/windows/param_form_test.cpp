@@ -93,19 +93,26 @@ TEST_F(ParamForm, RefreshShowsTheBlockWithoutRunningEditHandlers)
     EXPECT_FALSE(child<QLineEdit>("edNumCmdSinhroTime")->isVisibleTo(&form));
 }
 
-TEST_F(ParamForm, SlotTypeChangeUpdatesTheImageAtOnce)
+TEST_F(ParamForm, SlotTypeChangeIsTheWindowsEditNotTheImages)
 {
     form.recordChanged(TBlockId::Param, -1);
+    const TParam before = image.PARAM_;
     child<QComboBox>("cbSlot4_tip")->setCurrentIndex(2); // "ЦК SDH"
-    EXPECT_EQ(image.PARAM_.SETFORMULAR[4].TIP, I_SDH);
     child<QComboBox>("cbSlot7_tip")->setCurrentIndex(0);
-    EXPECT_EQ(image.PARAM_.SETFORMULAR[7].TIP, 0);
     EXPECT_EQ(slotsChanged, (std::vector<int>{4, 7}));
+    // The shared configuration takes the kinds only when the terminal confirms the write.
+    EXPECT_EQ(image.PARAM_, before);
+    QByteArray buf;
+    QString why;
+    ASSERT_TRUE(form.READ_PARAM(buf, &why)) << why.toStdString();
+    EXPECT_EQ(uint8_t(buf[22 + 2 * 4]), I_SDH);
+    EXPECT_EQ(uint8_t(buf[22 + 2 * 7]), 0);
 }
 
 TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
 {
     form.recordChanged(TBlockId::Param, -1);
+    const TParam before = image.PARAM_;
     QByteArray buf;
     QString why;
     ASSERT_TRUE(form.READ_PARAM(buf, &why)) << why.toStdString();
@@ -128,9 +135,7 @@ TEST_F(ParamForm, PackWritesWhatIsShownAndTheEdits)
     const QByteArray expected = block({25, 1, 9, 3, 0, 1, 0, 1, 3, 0, 3, 0, 4, 4, 4, 4, 4, 4, 0, 0, 2, 9, 1, 0, 16, 0,
         200, 0, 0, 0, 6, 0, 0, 0, 0, 0, 17, 0, 6});
     EXPECT_EQ(buf.toHex(' '), expected.toHex(' '));
-    TParam stored;
-    stored.load(reinterpret_cast<const uint8_t*>(expected.constData()));
-    EXPECT_EQ(image.PARAM_, stored) << "the image holds what was sent";
+    EXPECT_EQ(image.PARAM_, before) << "packing sends; the image changes on the terminal's confirmation";
 }
 
 TEST_F(ParamForm, PackRefusesAValueThatDoesNotFit)

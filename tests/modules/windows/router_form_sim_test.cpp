@@ -53,8 +53,9 @@ struct RouterOnSimulator : ::testing::Test {
                 return false;
         }
         form.action(QStringLiteral("aWriteRouter"))->trigger();
+        // Confirmed, then read back and compared.
         return rig.runUntil(
-            [&] { return form.statusText(1) == QStringLiteral("Записана таблица маршрутизации в БУК"); });
+            [&] { return form.statusText(1) == QStringLiteral("Записана таблица маршрутизации в БУК — проверено"); });
     }
 
     ExchangeRig rig;
