@@ -3,6 +3,8 @@
 // asks before they are thrown away, and a record takes what was written only
 // when the terminal confirms it; the block is then read back and compared.
 #include "auxiliary/windows/bmk_param_form.h"
+#include "exchange/windows/main_form.h"
+#include "exchange/windows/program.h"
 #include "exchange/dispatch.h"
 #include "exchange/exchange_rig.h"
 #include "model/device_image.h"
@@ -249,6 +251,32 @@ TEST(UnwrittenEdits, AnAmplifierWriteChangesTheRecordOnlyOnConfirmation)
     ASSERT_TRUE(rig.runUntil([&] { return um.statusText(1).endsWith(" — проверено"); }));
     EXPECT_NE(RECORD_BYTES(rig.img(), TBlockId::ParamUm, 0), before);
     EXPECT_FALSE(um.isWindowModified());
+}
+
+} // namespace
+
+namespace {
+
+TEST(UnwrittenEdits, EndingTheProgramAsksForEveryModifiedWindow)
+{
+    ExchangeRig rig;
+    TProgram program(*rig.sys, rig.prompter);
+    ASSERT_TRUE(rig.linked());
+    auto* kd = dynamic_cast<Tkd_form*>(program.window(TFormId::kd));
+    ASSERT_NE(kd, nullptr);
+    program.mainForm().openWindow(TFormId::kd);
+    ASSERT_TRUE(rig.runUntil([&] { return kd->statusText(1) == "Прочитаны параметры службы связи"; }));
+    type(kd->findChild<QLineEdit*>("edKoefAru"), "1234567");
+    ASSERT_TRUE(kd->isWindowModified());
+
+    program.mainForm().show();
+    rig.prompter.editChoices = {EditChoice::Cancel};
+    EXPECT_FALSE(program.mainForm().close()) << "the engineer kept the program running";
+    EXPECT_TRUE(kd->isWindowModified());
+    rig.prompter.editChoices = {EditChoice::Discard};
+    EXPECT_TRUE(program.mainForm().close());
+    EXPECT_FALSE(kd->isWindowModified());
+    EXPECT_NE(kd->findChild<QLineEdit*>("edKoefAru")->text(), "1234567") << "the stored block is shown again";
 }
 
 } // namespace
