@@ -27,8 +27,7 @@
 namespace {
 
 const QString TXT_MODIFIED = QStringLiteral("Изменения не записаны в терминал");
-const QString TXT_READ_AGAIN =
-    QStringLiteral("Блок прочитан из терминала заново; в окне оставлены изменения, не записанные в терминал");
+const QString TXT_READ_AGAIN = QStringLiteral("Прочитан заново; ваши изменения сохранены");
 const QString TXT_WRITE_EDITS = QStringLiteral("В окне «%1» есть изменения, не записанные в терминал. Записать их?");
 const QString TXT_DISCARD_EDITS =
     QStringLiteral("В окне есть изменения, не записанные в терминал. Прочитать блок из терминала и отменить их?");

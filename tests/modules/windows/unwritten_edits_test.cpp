@@ -3,10 +3,10 @@
 // asks before they are thrown away, and a record takes what was written only
 // when the terminal confirms it; the block is then read back and compared.
 #include "auxiliary/windows/bmk_param_form.h"
-#include "exchange/windows/main_form.h"
-#include "exchange/windows/program.h"
 #include "exchange/dispatch.h"
 #include "exchange/exchange_rig.h"
+#include "exchange/windows/main_form.h"
+#include "exchange/windows/program.h"
 #include "model/device_image.h"
 #include "modules/windows/kd_form.h"
 #include "modules/windows/param_form.h"
@@ -101,8 +101,7 @@ TEST(UnwrittenEdits, ASlotChangedBeforeALineLosingAnswersInBurstsIsWhatTheTermin
 
     EXPECT_EQ(t.slot8()->currentText(), "СИГН-К") << "the answer did not overwrite the edit";
     EXPECT_TRUE(t.form.isWindowModified());
-    EXPECT_EQ(t.form.statusText(0),
-        "Блок прочитан из терминала заново; в окне оставлены изменения, не записанные в терминал");
+    EXPECT_EQ(t.form.statusText(0), "Прочитан заново; ваши изменения сохранены");
 
     t.form.action("aWriteParam")->trigger();
     ASSERT_TRUE(t.rig.runUntil([&] { return t.form.statusText(1) == "Записаны параметры БУ — проверено"; }));
