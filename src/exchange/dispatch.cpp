@@ -526,7 +526,7 @@ void TDispatch::checkReadBack(TBlockId block, int slot)
         emit ex_.writeVerified(block, slot, r.sent, got);
         return;
     }
-    ex_.text(b.form, slot, 0, QStringLiteral("Прочитанное после записи отличается от записанного"));
+    ex_.text(b.form, slot, 0, QStringLiteral("Прочитано не то, что записано"));
     emit ex_.writeVerified(block, slot, r.sent, got);
 }
 

@@ -364,7 +364,7 @@ void TBlockForm::showReadBackDifferences(TBlockId block, int slot, const QByteAr
                 diffs[i].b;
     if (diffs.size() > size_t(MAX_LISTED_DIFFERENCES))
         lines << QStringLiteral("… и ещё %1").arg(diffs.size() - size_t(MAX_LISTED_DIFFERENCES));
-    setStatusText(0, TXT_READ_BACK_DIFFERS.chopped(1));
+    setStatusText(0, QStringLiteral("Прочитано не то, что записано"));
     if (TPrompter* p = ex_.prompter())
         p->error(lines.join(QLatin1Char('\n')));
 }

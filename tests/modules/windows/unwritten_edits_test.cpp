@@ -188,7 +188,7 @@ TEST(UnwrittenEdits, AReadBackThatDiffersNamesTheSettings)
     EXPECT_TRUE(box.startsWith("Прочитанное после записи отличается от записанного:")) << box.toStdString();
     EXPECT_TRUE(box.contains("записано 42")) << box.toStdString();
     EXPECT_TRUE(box.contains("прочитано 43")) << box.toStdString();
-    EXPECT_EQ(t.form.statusText(0), "Прочитанное после записи отличается от записанного");
+    EXPECT_EQ(t.form.statusText(0), "Прочитано не то, что записано");
     // The record shows what the terminal holds.
     EXPECT_EQ(t.rig.img().PARAM_.TRESTART, 43);
 }
