@@ -118,6 +118,12 @@ bool SAVE_RUN_ACTIVE(const TExchangeState& s, const TDeviceImage& d)
     return s.STAGE_REQ != 0 || d.FLAG_SAVE_ALL;
 }
 
+bool listingOffersSave(
+    bool wasShown, bool linked, bool savePromptPending, const TExchangeState& s, const TDeviceImage& d)
+{
+    return !wasShown && linked && !savePromptPending && !SAVE_RUN_ACTIVE(s, d) && !s.FLAG_NEED_SAVE_ALL;
+}
+
 TSlotOpen GO_INTERFASE(const TDeviceImage& d, const QString& name)
 {
     const int slot = d.GETSLOT_FROM_NAME(name);

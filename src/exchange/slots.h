@@ -82,6 +82,13 @@ TBlockWindow blockWindowOfName(const QString& name);
 // windows then neither open nor read.
 bool SAVE_RUN_ACTIVE(const TExchangeState& s, const TDeviceImage& d);
 
+// Opening the listing window offers to save every parameter only when the
+// window was closed, the terminal answers and no save runs or is due (one the
+// user agreed to, or the start's save question still to come): the save fills
+// the listing, and a second one would only start it over.
+bool listingOffersSave(
+    bool wasShown, bool linked, bool savePromptPending, const TExchangeState& s, const TDeviceImage& d);
+
 // The device tree's fixed part, in building order: root "БУК", its level-1
 // nodes and their children, and last the "Files" node.
 struct TTreeNodeDef {

@@ -94,6 +94,11 @@ bool TReq_mb::WRITE_REQUEST()
     r.AUTO_REPEAT = FAUTO_REPEAT;
     r.FREQ_MB = this;
     r.PAYLOAD = FPAYLOAD;
+    // Switching a page, holding a spin arrow or reading a block again while
+    // the terminal is busy asks the same read over and over: one waiting
+    // entry answers them all. Writes each carry the engineer's payload.
+    if (FLINK->readWaiting(r))
+        return true;
     return FLINK->WRITE_REQ(r);
 }
 
@@ -241,6 +246,32 @@ void TLink_mb::FORGETREQ(const TReq_mb* descriptor)
             e.ONEVENT_REQ = nullptr;
         }
     }
+}
+
+bool TLink_mb::readWaiting(const TRequest_bus& r) const
+{
+    if (r.MODE != moRead || !r.FREQ_MB)
+        return false;
+    // The head no longer waits once it is being sent: its answer may already
+    // be on the way with what the terminal held before.
+    const bool headStarted = FPHASE_OPERATE != NO_OPERATE;
+    for (int k = headStarted ? 1 : 0; k < FNUM_REQ; ++k) {
+        const TRequest_bus& e = FREQ[size_t((FN_REQ + k) % MAX_REQ)];
+        if (e.MODE == moRead && e.FREQ_MB == r.FREQ_MB && e.ID == r.ID && e.ADRESS == r.ADRESS &&
+            e.CODE_FUNC == r.CODE_FUNC && e.BEG_ADRESS == r.BEG_ADRESS && e.COUNT_BYTE == r.COUNT_BYTE &&
+            e.AUTO_REPEAT == r.AUTO_REPEAT)
+            return true;
+    }
+    return false;
+}
+
+std::vector<TRequest_bus> TLink_mb::queued() const
+{
+    std::vector<TRequest_bus> out;
+    out.reserve(FNUM_REQ);
+    for (int k = 0; k < FNUM_REQ; ++k)
+        out.push_back(FREQ[size_t((FN_REQ + k) % MAX_REQ)]);
+    return out;
 }
 
 // ---------------------------------------------------------------- frame data

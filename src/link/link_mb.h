@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 class TRS232Port;
@@ -62,6 +63,9 @@ public:
     TLink_mb* LINK() const { return FLINK; }
 
     // Queues a copy on the link; false when there is no link or the queue refused it.
+    // A read this descriptor already has waiting in the queue (the same
+    // identifier, station, function, start and count, not sent yet) is not
+    // queued twice: its answer serves both, and the call reports it queued.
     bool WRITE_REQUEST();
     // The descriptor as a queue entry; the data callback only for moRead and moWrite.
     TRequest_bus READ_REQUEST() const;
@@ -94,6 +98,11 @@ public:
     void COPY_REQ(TRequest_bus& e) const;  // refresh from its descriptor
     void CLEARREQ();
     void FORGETREQ(const TReq_mb* descriptor);
+    // Whether the same read from the same descriptor waits in the queue and
+    // has not been sent yet (the entry being served no longer waits).
+    bool readWaiting(const TRequest_bus& r) const;
+    // The entries in the queue, the one being served (or next) first.
+    std::vector<TRequest_bus> queued() const;
 
     // Frame data, seen from the callbacks.
     void WRITEDATA(uint16_t index, uint8_t value);

@@ -175,13 +175,13 @@ TEST(ExchangePolling, ContextIsAskedFortyOrEightyBytesByTheFrontPanelVersion)
 {
     const std::pair<int, int> cases[] = {{0, 40}, {49, 40}, {50, 80}, {52, 80}};
     for (const auto& [version, count] : cases) {
+        // The first status batch asks by the version known when it is queued
+        // (a second batch queued at once would only repeat reads still waiting).
         ExchangeRig rig;
-        rig.start();
         rig.img().VERS_PO_PUI = version;
-        rig.sent.clear();
-        rig.ex().aRead();
-        ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("rdContext").size() >= 2; }));
-        EXPECT_EQ(rig.sentWith("rdContext")[1].req.COUNT, count) << version;
+        rig.start();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("rdContext").size() >= 1; }));
+        EXPECT_EQ(rig.sentWith("rdContext")[0].req.COUNT, count) << version;
     }
 }
 

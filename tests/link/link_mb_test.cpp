@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -699,6 +700,98 @@ TEST_F(LinkTest, FaultsInsideTheTickAreReportedNotThrown)
         EXPECT_GE(logIndex(c.logged), 0);
         EXPECT_EQ(link.NUM_REQ(), 0);
     }
+}
+
+// ---------------------------------------------------------------- one pending read per request
+
+// A descriptor set up as the controller's configuration read; each case
+// changes one thing before queueing it a second time.
+struct PendingCase {
+    const char* what;
+    std::function<void(TReq_mb&)> change;
+    bool otherDescriptor = false;
+    int entries; // queued after the second call
+};
+
+void setConfigurationRead(TReq_mb& req)
+{
+    req.FID = QStringLiteral("rdParam");
+    req.SETMODE_OP(moRead);
+    req.FADRESS = 2;
+    req.FCODE_FUNC = 74;
+    req.FBEG_ADRESS = 16;
+    req.FCOUNT_BYTE = 41;
+}
+
+TEST_F(LinkTest, AReadWaitingInTheQueueIsNotQueuedAgain)
+{
+    const PendingCase cases[] = {
+        {"the same read", [](TReq_mb&) {}, false, 1},
+        {"another station (slot)", [](TReq_mb& r) { r.FADRESS = 3; }, false, 2},
+        {"another start (page)", [](TReq_mb& r) { r.FBEG_ADRESS = 16 + 256; }, false, 2},
+        {"another identifier", [](TReq_mb& r) { r.FID = QStringLiteral("rdParamPui"); }, false, 2},
+        {"another count", [](TReq_mb& r) { r.FCOUNT_BYTE = 40; }, false, 2},
+        {"a write", [](TReq_mb& r) { r.SETMODE_OP(moWrite); }, false, 2},
+        {"another descriptor", [](TReq_mb&) {}, true, 2},
+    };
+    for (const PendingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        link.CLEARREQ();
+        TReq_mb req(&link), other(&link);
+        setConfigurationRead(req);
+        setConfigurationRead(other);
+        ASSERT_TRUE(req.WRITE_REQUEST());
+        TReq_mb& second = c.otherDescriptor ? other : req;
+        c.change(second);
+        EXPECT_TRUE(second.WRITE_REQUEST()) << "a read already waiting counts as queued";
+        EXPECT_EQ(link.NUM_REQ(), c.entries);
+    }
+}
+
+TEST_F(LinkTest, WritesAreAllQueuedInOrder)
+{
+    TReq_mb req(&link);
+    setConfigurationRead(req);
+    req.FID = QStringLiteral("wrParam");
+    req.SETMODE_OP(moWrite);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(req.WRITE_REQUEST());
+    EXPECT_EQ(link.NUM_REQ(), 3);
+}
+
+TEST_F(LinkTest, RapidReadsKeepOnePendingEntryEachAndEveryCallerIsAnswered)
+{
+    // A window switching pages asks its two blocks over and over while the
+    // terminal is busy with an earlier read.
+    TReq_mb req(&link);
+    int answers = 0;
+    req.FDATA_REQ = [&](bool&) {
+        ++answers;
+        answered.push_back(link.READ_REQ().ID);
+    };
+    setConfigurationRead(req);
+    req.FID = QStringLiteral("rdBusy");
+    ASSERT_TRUE(req.WRITE_REQUEST());
+    tick(); // sent: no longer waiting, it is being answered
+    ASSERT_EQ(wire.sentCount(), 1);
+    for (int i = 0; i < 10; ++i) {
+        setConfigurationRead(req);
+        if (i % 2)
+            req.FID = QStringLiteral("rdParamPui");
+        ASSERT_TRUE(req.WRITE_REQUEST());
+    }
+    req.FID = QStringLiteral("rdBusy"); // the one being served is asked again
+    ASSERT_TRUE(req.WRITE_REQUEST());
+    EXPECT_EQ(link.NUM_REQ(), 4);
+    tickUntilAnswered(4, 60);
+    EXPECT_EQ(answered, (std::vector<QString>{"rdBusy", "rdParam", "rdParamPui", "rdBusy"}));
+    EXPECT_EQ(wire.sentCount(), 4);
+    tick(); // the last one completes
+    ASSERT_EQ(link.NUM_REQ(), 0);
+    // Once answered, the same read is queued anew.
+    setConfigurationRead(req);
+    ASSERT_TRUE(req.WRITE_REQUEST());
+    EXPECT_EQ(link.NUM_REQ(), 1);
 }
 
 // ---------------------------------------------------------------- log

@@ -776,6 +776,7 @@ void Tmain_form::openWindow(TFormId id, const QString& caption, int slot)
     const bool saveRun = SAVE_RUN_ACTIVE(ex_.state(), d);
     if (!w || (IS_BLOCK_WINDOW(id) && saveRun))
         return;
+    const bool wasShown = w->isVisible();
     auto* block = qobject_cast<TBlockForm*>(w);
     if (block && slot >= 0 && !block->setSlot(slot))
         return; // the window keeps its slot and its unwritten edits
@@ -796,11 +797,19 @@ void Tmain_form::openWindow(TFormId id, const QString& caption, int slot)
                 ex_.refreshEventList();
         }
         return;
-    case TFormId::list:
-        if (ex_.linked() &&
-            prompter_.askYesNo(CAPTION, QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
+    case TFormId::list: {
+        const auto offers = [&] {
+            return listingOffersSave(wasShown, ex_.linked(), ex_.savePromptPending(), ex_.state(), d);
+        };
+        if (!offers() ||
+            !prompter_.askYesNo(CAPTION, QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?")))
+            return;
+        // The question waits for the engineer while the exchange goes on: a
+        // save started meanwhile is not started over by the answer.
+        if (offers())
             ex_.aReadParamAll();
         return;
+    }
     default:
         break;
     }

@@ -370,18 +370,22 @@ void Tboi_form::aRdDsp()
 
 void Tboi_form::dspAnswer(uint16_t start, const QByteArray& data)
 {
-    const TBoiDspRead::TResult r =
-        dsp_.answer(start, reinterpret_cast<const uint8_t*>(data.constData()), int(data.size()), retrRows_);
-    switch (r.kind) {
-    case TBoiDspRead::TResult::stored:
-        retr_[size_t(r.port)]->model().rows = retrRows_[size_t(r.port)];
-        retr_[size_t(r.port)]->DRAW();
-        break;
-    case TBoiDspRead::TResult::refused:
-        setStatusText(0, r.text);
-        break;
-    case TBoiDspRead::TResult::ignored:
-        break;
+    // Both ports may wait for the same rows: the link asks them once, and the
+    // one answer goes to each port that asked.
+    for (;;) {
+        const TBoiDspRead::TResult r =
+            dsp_.answer(start, reinterpret_cast<const uint8_t*>(data.constData()), int(data.size()), retrRows_);
+        switch (r.kind) {
+        case TBoiDspRead::TResult::stored:
+            retr_[size_t(r.port)]->model().rows = retrRows_[size_t(r.port)];
+            retr_[size_t(r.port)]->DRAW();
+            break;
+        case TBoiDspRead::TResult::refused:
+            setStatusText(0, r.text);
+            break;
+        case TBoiDspRead::TResult::ignored:
+            return;
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "events/event.h"
-#include "exchange/system.h"
-#include "exchange/windows/log_view.h"
 #include "exchange/connection.h"
-#include "exchange/windows/main_form.h"
+#include "exchange/readall.h"
+#include "exchange/system.h"
 #include "exchange/windows/block_form.h"
+#include "exchange/windows/log_view.h"
+#include "exchange/windows/main_form.h"
 #include "exchange/windows/status_panel.h"
 #include "link/link_mb.h"
 #include "model/format.h"
+#include "model/windows/list_form.h"
 #include "modules/windows/vrxled.h"
 #include "sim_server.h"
 #include "sim_terminal.h"
@@ -31,7 +33,13 @@ namespace {
 // Answers every question the way the test says, without a dialog.
 class FakePrompter : public TPrompter {
 public:
-    bool askYesNo(const QString&, const QString&) override { return yes; }
+    bool askYesNo(const QString&, const QString& text) override
+    {
+        questions << text;
+        if (whileAsking)
+            whileAsking();
+        return yes;
+    }
     bool askOkCancel(const QString&, const QString&) override { return false; }
     std::optional<QString> askText(const QString&, const QString&, const QString&) override { return {}; }
     Password askPassword(const QString& name) override
@@ -43,6 +51,8 @@ public:
     void information(const QString& text) override { messages << text; }
 
     bool yes = false;
+    QStringList questions;
+    std::function<void()> whileAsking; // what happens while the question is open
     std::optional<QString> code;
     int passwordAsked = 0;
     QStringList messages;
@@ -345,6 +355,63 @@ TEST_F(MainForm, SavePromptTimerLocksTheMenu)
     form->Timer2.stop();
     form->ONTIMER2();
     EXPECT_TRUE(form->menuBar()->isEnabled());
+}
+
+TEST_F(MainForm, ListingAsksToSaveOnlyWhenItOpensClosedAndNoSaveRuns)
+{
+    const QString question = QStringLiteral("Сейчас будет сохранение все параметров в файл, продолжить?");
+    Tlist_form list(image(), sys->listing, home.path());
+    form->setModuleWindow(TFormId::list, &list);
+    TExchange& ex = sys->exchange;
+    TReadAll& readAll = ex.readAll();
+    ex.setLinked(true);
+    prompter.yes = true;
+
+    // Opened from closed: asked, and "Да" starts the save, which moves on.
+    action("aViewList")->trigger();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(prompter.questions, QStringList{question});
+    ASSERT_EQ(ex.state().STAGE_REQ, ST_PARAM);
+    readAll.answer(QStringLiteral("rdParam"));
+    ASSERT_EQ(ex.state().STAGE_REQ, ST_PARAM_PUI);
+
+    // Opened again while shown: brought to the front, nothing asked.
+    action("aViewList")->trigger();
+    EXPECT_EQ(prompter.questions.size(), 1);
+    // Closed and opened while the save runs: nothing asked, the save goes on.
+    list.hide();
+    action("aViewList")->trigger();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(ex.state().STAGE_REQ, ST_PARAM_PUI) << "not started over";
+    readAll.abortIfRunning();
+
+    // Nor while a save-everything run is agreed to and waits for the queue.
+    list.hide();
+    ex.state().FLAG_NEED_SAVE_ALL = true;
+    action("aViewList")->trigger();
+    EXPECT_EQ(prompter.questions.size(), 1);
+    ex.state().FLAG_NEED_SAVE_ALL = false;
+
+    // A save that starts while the question is open is not started over by "Да".
+    list.hide();
+    prompter.whileAsking = [&] {
+        ex.aReadParamAll();
+        readAll.answer(QStringLiteral("rdParam"));
+    };
+    action("aViewList")->trigger();
+    EXPECT_EQ(prompter.questions.size(), 2);
+    EXPECT_EQ(ex.state().STAGE_REQ, ST_PARAM_PUI) << "not started over";
+    readAll.abortIfRunning();
+    prompter.whileAsking = nullptr;
+
+    // "Нет" starts nothing.
+    list.hide();
+    prompter.yes = false;
+    action("aViewList")->trigger();
+    EXPECT_EQ(prompter.questions.size(), 3);
+    EXPECT_EQ(ex.state().STAGE_REQ, ST_NONE);
+    form->setModuleWindow(TFormId::list, nullptr);
 }
 
 // The program against the simulated terminal on a loopback TCP port.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <gtest/gtest.h>
+#include <map>
 
 TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
 {
@@ -45,4 +46,34 @@ TEST(ParamFormOnSimulator, EditedSlotTypeIsWrittenAndReadBack)
     TParam readBack = rig.img().PARAM_;
     EXPECT_EQ(paramBlock(readBack).toHex(' '), expected.toHex(' '));
     EXPECT_EQ(slot5->currentText(), "ЦК SDH");
+}
+
+TEST(ParamFormOnSimulator, RapidPageSwitchesQueueOneReadPerBlock)
+{
+    ExchangeRig rig;
+    Tparam_form form(rig.ex());
+    ASSERT_TRUE(rig.linked());
+    ASSERT_TRUE(rig.runUntil([&] { return rig.ex().state().FLAG_READ_PARAM; }));
+    // The configuration read of the first context has left the queue.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.link().READ_REQ().ID != "rdParam"; }));
+    rig.sent.clear();
+
+    // Twenty switches between the two pages while the status batch is served.
+    for (int i = 0; i < 20; ++i)
+        form.setCurrentPage(1 - form.currentPage());
+    std::map<std::pair<QString, int>, int> waiting; // (identifier, station) → entries
+    for (const TRequest_bus& e : rig.link().queued())
+        ++waiting[{e.ID, e.ADRESS}];
+    EXPECT_EQ((waiting[{"rdParam", STATION_BU}]), 1);
+    EXPECT_EQ((waiting[{"rdParamPui", STATION_PUI}]), 1);
+    for (const auto& [key, n] : waiting)
+        EXPECT_EQ(n, 1) << key.first.toStdString() << " at station " << key.second;
+
+    // Each block is read once, and the window shows the last page's answer.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("rdParam").size() + rig.sentWith("rdParamPui").size() >= 2; }));
+    rig.tick(40);
+    EXPECT_EQ(rig.sentWith("rdParam").size(), 1u);
+    EXPECT_EQ(rig.sentWith("rdParamPui").size(), 1u);
+    EXPECT_EQ(form.currentPage(), 0);
+    EXPECT_EQ(form.statusText(1), "Прочитаны параметры БУ");
 }

@@ -351,6 +351,28 @@ TEST_F(RackFormsOnSimulator, BoiPartsByTabRetransmissionAndWriteReadBack)
     EXPECT_EQ(readBack, page);
 }
 
+// Both ports' panels show the same rows: asked one after the other before the
+// terminal answers, they share one read, and each panel gets its answer (the
+// second port is not left waiting for an answer that never comes).
+TEST_F(RackFormsOnSimulator, BoiPortsShowingTheSameRowsShareOneRead)
+{
+    Tboi_form w(rig.ex());
+    ASSERT_TRUE(rig.linked());
+    open(w, 4);
+    ASSERT_TRUE(waitText(w, 1, "Прочитаны данные rdParam_boi_1 блока БОИ"));
+    rig.sent.clear();
+    w.aRdDsp();                    // port 1, rows 1…4
+    w.pages()->setCurrentIndex(1); // port 2, the same rows
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return w.retrPanel(0)->model().rows[3] != 0 && w.retrPanel(1)->model().rows[3] != 0; }, 2000));
+    EXPECT_EQ(rig.sentWith("rdDsp_boi").size(), 1u);
+    EXPECT_EQ(w.retrPanel(0)->model().rows[3], 0x10Fu);
+    EXPECT_EQ(w.retrPanel(1)->model().rows[3], 0x10Fu);
+    // Port 2 asks again: its read is no longer out.
+    w.aRdDsp();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("rdDsp_boi").size() == 2; }, 2000));
+}
+
 // A part that comes short is completed from the next page; one whose
 // continuation brings nothing leaves the record as it was and says so.
 TEST_F(RackFormsOnSimulator, BoiShortPartsAreContinuedOrKept)
