@@ -33,10 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)ROUTER_ROW_STATUS(d.GRID, row);
         }
         (void)ROUTER_LISTING(d.GRID, 50);
+        for (const TRouterSkipped& bad : d.GRID.INVALID)
+            (void)ROUTER_INVALID_TEXT(d.GRID, bad);
+        for (const TRouterRecord& r : d.GRID.DISABLED)
+            (void)ROUTER_DISABLED_TEXT(d.GRID, r);
+        // Invalid records never go back unasked; without them the rest must.
         QByteArray again;
-        if (!CODE_FROM_LIST(d.GRID, again)) {
+        if (!d.GRID.INVALID.empty() && !CODE_FROM_LIST(d.GRID, again))
+            __builtin_trap();
+        TRouterGrid kept = d.GRID;
+        kept.INVALID.clear();
+        if (!CODE_FROM_LIST(kept, again)) {
             const TRouterGridDecode back = REFRESH_ROUTE(again);
-            if (!back.OK || back.SKIPPED != 0 || !(back.GRID == d.GRID))
+            if (!back.OK || back.SKIPPED != 0 || !(back.GRID == kept))
                 __builtin_trap();
         }
     }

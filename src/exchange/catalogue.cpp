@@ -454,7 +454,7 @@ std::optional<int> ROUTER_TABLE_END(const QByteArray& image)
 QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table)
 {
     const int n = int(table.size());
-    if (n < 1 || n > PAGED_ROUTER.MAX_BYTES)
+    if (n < 1 || n + 2 > PAGED_ROUTER.MAX_BYTES)
         return {};
     uint16_t sum = 0;
     for (char c : table)

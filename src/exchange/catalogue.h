@@ -188,8 +188,9 @@ struct TPagedBlock {
     uint16_t NEXT_COUNT; // count asked after a full page
     uint16_t WRITE_MAX;  // the longest write image
 };
-// The routing table: at most 1000 bytes, written with its length word and checksum.
-inline constexpr TPagedBlock PAGED_ROUTER = {29, 1000, 128, 1004};
+// The routing table: at most 1000 bytes; a write carries a table that fits
+// there with its checksum word (998 bytes at most), after its length word.
+inline constexpr TPagedBlock PAGED_ROUTER = {29, 1000, 128, 1002};
 // The voice transmitter block: 148 bytes, 128 then 20.
 inline constexpr TPagedBlock PAGED_TCH_PRD = {20, 148, 20, 148};
 inline constexpr int PAGE_BYTES = 128;
@@ -217,7 +218,7 @@ std::vector<TPage> PLAN_PAGED_READ(const TPagedBlock& b, int size);
 std::vector<TPage> PLAN_PAGED_WRITE(const TPagedBlock& b, int total);
 // The routing table's write image: the length word (n + 2), the n table bytes,
 // the 16-bit sum of the table bytes; both words low byte first. Empty for a
-// table of 0 bytes or more than 1000.
+// table of 0 bytes, or one that with its checksum word passes 1000 bytes.
 QByteArray ROUTER_WRITE_IMAGE(const QByteArray& table);
 // Where a read routing table ends: the byte after its empty end record (the
 // input list, the output list, the records, each closed by a 0, then a 0).

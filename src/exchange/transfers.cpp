@@ -259,8 +259,8 @@ bool TTransfers::writeRouter(const QByteArray& table)
     QByteArray image = ROUTER_WRITE_IMAGE(table);
     if (image.isEmpty()) {
         if (TPrompter* p = ex_.prompter())
-            p->error(QStringLiteral("Таблица маршрутизации длиннее ") + QString::number(PAGED_ROUTER.MAX_BYTES) +
-                QStringLiteral(" байт"));
+            p->error(QStringLiteral("Таблица маршрутизации с контрольной суммой длиннее ") +
+                QString::number(PAGED_ROUTER.MAX_BYTES) + QStringLiteral(" байт"));
         return false;
     }
     if (BLOCK(TBlockId::Router).takeOut && !ex_.dispatch().takeOut())

@@ -137,23 +137,28 @@ TRouterDecode DECODE_ROUTER(const uint8_t* image, int count)
     if (!d.WHY.isEmpty())
         return d;
     const int nIn = int(t.IN.size()), nOut = int(t.OUT.size());
+    int number = 0;
+    auto skip = [&](TRecordFault fault, int from, int to) {
+        t.SKIPPED.push_back({fault, number, QByteArray(reinterpret_cast<const char*>(image + from), to - from)});
+    };
     while (pos < count) {
         if (image[pos] == 0) { // the empty end record
             t.END = true;
             ++pos;
             break;
         }
+        ++number;
         int end = pos;
         while (end < count && image[end] != 0)
             ++end;
         if (end == count) { // the last record runs into the byte count
-            t.SKIPPED.push_back(TRecordFault::UNTERMINATED);
+            skip(TRecordFault::UNTERMINATED, pos, count);
             pos = count;
             break;
         }
         TRouterRecord r;
         if (const auto fault = parseRecord(image + pos, end - pos, nIn, nOut, r))
-            t.SKIPPED.push_back(*fault);
+            skip(*fault, pos, end);
         else
             t.RECORDS.push_back(std::move(r));
         pos = end + 1;
@@ -256,9 +261,73 @@ int TRouterGrid::targetCount(int row) const
     return n;
 }
 
+TRouterCell TRouterGrid::disabledCell(int row, int column) const
+{
+    TRouterCell c;
+    for (int k : disabledAt(row)) {
+        const TRouterRecord& r = DISABLED[size_t(k)];
+        const int i = row - ((r.IN - 1) * ROUTER_COMMANDS + (r.FIRST - 1));
+        for (const TRouterTarget& t : r.TARGETS) {
+            const uint8_t n = uint8_t(t.N + i);
+            if (t.OUT == column && std::find(c.begin(), c.end(), n) == c.end())
+                c.push_back(n);
+        }
+    }
+    return c;
+}
+
+std::vector<int> TRouterGrid::disabledAt(int row) const
+{
+    std::vector<int> out;
+    if (row < 0 || row >= rows())
+        return out;
+    for (size_t k = 0; k < DISABLED.size(); ++k) {
+        const TRouterRecord& r = DISABLED[k];
+        const int base = (r.IN - 1) * ROUTER_COMMANDS + (r.FIRST - 1);
+        if (r.IN >= 1 && r.FIRST >= 1 && row >= base && row < base + r.LENGTH)
+            out.push_back(int(k));
+    }
+    return out;
+}
+
+std::vector<int> TRouterGrid::disabledRows(int k) const
+{
+    std::vector<int> out;
+    if (k < 0 || size_t(k) >= DISABLED.size())
+        return out;
+    const TRouterRecord& r = DISABLED[size_t(k)];
+    const int base = (r.IN - 1) * ROUTER_COMMANDS + (r.FIRST - 1);
+    for (int i = 0; i < r.LENGTH; ++i)
+        if (base + i >= 0 && base + i < rows())
+            out.push_back(base + i);
+    return out;
+}
+
+bool TRouterGrid::enableDisabled(int k)
+{
+    if (k < 0 || size_t(k) >= DISABLED.size())
+        return false;
+    const TRouterRecord r = DISABLED[size_t(k)];
+    DISABLED.erase(DISABLED.begin() + k);
+    const int base = (r.IN - 1) * ROUTER_COMMANDS + (r.FIRST - 1);
+    for (const TRouterTarget& t : r.TARGETS)
+        for (int i = 0; i < r.LENGTH; ++i)
+            addToCell(base + i, t.OUT, uint8_t(t.N + i));
+    return true;
+}
+
+bool TRouterGrid::deleteDisabled(int k)
+{
+    if (k < 0 || size_t(k) >= DISABLED.size())
+        return false;
+    DISABLED.erase(DISABLED.begin() + k);
+    return true;
+}
+
 TRouterGrid GRID_FROM_TABLE(const TRouterTable& t)
 {
     TRouterGrid g = TRouterGrid::make(t.IN, t.OUT);
+    g.INVALID = t.SKIPPED;
     for (const TRouterRecord& r : t.RECORDS) {
         if (RECORD_FAULT(r, int(g.IN.size()), int(g.OUT.size())))
             continue; // cut records are valid; this guards records built elsewhere
@@ -302,6 +371,81 @@ QString ROUTER_SKIPPED_TEXT(int skipped)
 QString ROUTER_FAILED_TEXT(const QString& why)
 {
     return QStringLiteral("Таблица маршрутизации не распознана: %1").arg(why);
+}
+
+QString ROUTER_FAULT_TEXT(TRecordFault fault, int nIn, int nOut)
+{
+    switch (fault) {
+    case TRecordFault::UNTERMINATED:
+        return QStringLiteral("нет завершающего нуля до конца таблицы");
+    case TRecordFault::SHORT:
+        return QStringLiteral("короче %1 байт").arg(ROUTER_RECORD_MIN);
+    case TRecordFault::LONG:
+        return QStringLiteral("длиннее %1 байт").arg(ROUTER_RECORD_MAX);
+    case TRecordFault::HALF_TARGET:
+        return QStringLiteral("выход без номера команды");
+    case TRecordFault::INPUT:
+        return QStringLiteral("номер входа вне списка входов 1…%1").arg(nIn);
+    case TRecordFault::COMMAND:
+        return QStringLiteral("первая команда или длина серии вне 1…%1").arg(ROUTER_COMMANDS);
+    case TRecordFault::OUTPUT:
+        return QStringLiteral("номер выхода вне списка выходов 1…%1").arg(nOut);
+    case TRecordFault::OUT_COMMAND:
+        return QStringLiteral("команда выхода вне 1…%1").arg(ROUTER_COMMANDS);
+    }
+    return QStringLiteral("неверная запись");
+}
+
+std::optional<int> ROUTER_SKIPPED_ROW(const TRouterGrid& g, const TRouterSkipped& s)
+{
+    if (s.BYTES.size() < 2)
+        return std::nullopt;
+    const int in = uint8_t(s.BYTES[0]), first = uint8_t(s.BYTES[1]);
+    if (in < 1 || in > int(g.IN.size()) || first < 1 || first > ROUTER_COMMANDS)
+        return std::nullopt;
+    return (in - 1) * ROUTER_COMMANDS + (first - 1);
+}
+
+QString ROUTER_INVALID_TEXT(const TRouterGrid& g, const TRouterSkipped& s)
+{
+    QString text = QStringLiteral("Запись № %1").arg(s.NUMBER);
+    if (const std::optional<int> row = ROUTER_SKIPPED_ROW(g, s))
+        text += QStringLiteral(", № входа ") + ROUTER_ROW_NUMBER(*row);
+    text += QStringLiteral(": ") + ROUTER_FAULT_TEXT(s.FAULT, int(g.IN.size()), int(g.OUT.size()));
+    // A record that runs to the end of the table may be long: its head is enough to find it.
+    const QByteArray head = s.BYTES.left(ROUTER_RECORD_MAX + 1);
+    return text + QStringLiteral(" (байты ") + QString::fromLatin1(head.toHex(' ').toUpper()) +
+        (head.size() < s.BYTES.size() ? QStringLiteral(" …)") : QStringLiteral(")"));
+}
+
+QString ROUTER_DROP_QUESTION(int n)
+{
+    return QStringLiteral("В таблице, прочитанной из БУК, неверных записей: %1. При записи они будут удалены "
+                          "из БУК. Записать таблицу без них?")
+        .arg(n);
+}
+
+QString ROUTER_DISABLED_TEXT(const TRouterGrid& g, const TRouterRecord& r)
+{
+    const int base = (r.IN - 1) * ROUTER_COMMANDS + (r.FIRST - 1);
+    const int last = base + r.LENGTH - 1;
+    const bool run = r.LENGTH > 1;
+    auto lastOf = [&](int shownFirst) {
+        return run ? QStringLiteral("..") + two(shownFirst + r.LENGTH - 1) : QString();
+    };
+    QString text = QStringLiteral("№ ") + ROUTER_ROW_NUMBER(base);
+    if (run)
+        text += QStringLiteral("..") + ROUTER_ROW_NUMBER(last);
+    const uint8_t inCode = g.inCode(base);
+    const int firstShown = inCode == DEV_DOP ? r.FIRST + ROUTER_COMMANDS : r.FIRST;
+    text += QLatin1Char(' ') + ROUTER_ROW_NAME(g, base) + lastOf(firstShown) + QStringLiteral(" →");
+    QStringList targets;
+    for (const TRouterTarget& t : r.TARGETS) {
+        const int code = t.OUT >= 1 && t.OUT <= g.columns() ? g.OUT[size_t(t.OUT - 1)] : 0;
+        const int n = g.dopColumn(t.OUT) ? t.N + ROUTER_COMMANDS : t.N;
+        targets << ROUTER_OUT_NAME(code) + QStringLiteral(" ПА") + two(n) + lastOf(n);
+    }
+    return text + QLatin1Char(' ') + targets.join(QStringLiteral(", "));
 }
 
 // --- Encoding ---
@@ -377,6 +521,11 @@ TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out)
             records.push_back(std::move(r));
         row = next;
     }
+    // Leaving a record of the terminal's out is the engineer's decision, asked
+    // before the grid comes here.
+    if (!g.INVALID.empty())
+        return TRefusal{QStringLiteral("Неверные записи таблицы маршрутизации (%1)").arg(g.INVALID.size()),
+            QStringLiteral("0: удаляются только с согласия")};
     for (size_t k = 0; k < g.DISABLED.size(); ++k) {
         const TRouterRecord& r = g.DISABLED[k];
         if (RECORD_FAULT(r, int(g.IN.size()), int(g.OUT.size())))
@@ -388,11 +537,19 @@ TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out)
         records.push_back(r);
     }
     QByteArray image = ROUTER_IMAGE(g.IN, g.OUT, records);
-    if (image.size() > ROUTER_TABLE_MAX)
-        return TRefusal{QStringLiteral("Объём таблицы маршрутизации (%1 байт)").arg(image.size()),
-            QStringLiteral("5…%1 байт").arg(ROUTER_TABLE_MAX)};
+    if (const TPackResult tooLong = ROUTER_SIZE_REFUSAL(int(image.size())))
+        return tooLong;
     out = std::move(image);
     return std::nullopt;
+}
+
+TPackResult ROUTER_SIZE_REFUSAL(int n)
+{
+    if (n <= ROUTER_WRITE_TABLE_MAX)
+        return std::nullopt;
+    return TRefusal{
+        QStringLiteral("Объём таблицы маршрутизации с контрольной суммой (%1 байт)").arg(n + ROUTER_KS_BYTES),
+        QStringLiteral("%1…%2 байт").arg(ROUTER_TABLE_MIN + ROUTER_KS_BYTES).arg(ROUTER_TABLE_MAX)};
 }
 
 TPackResult ROUTER_WRITE_TABLE(const TRouterGrid& g, const uint8_t* stored, int count, QByteArray& out)
@@ -400,6 +557,9 @@ TPackResult ROUTER_WRITE_TABLE(const TRouterGrid& g, const uint8_t* stored, int 
     const TRouterDecode d = DECODE_ROUTER(stored, count);
     const TRouterTable& t = d.TABLE;
     if (d.OK && t.SKIPPED.empty() && t.END && t.USED == count && GRID_FROM_TABLE(t) == g) {
+        // The terminal's own bytes, which may still be too long to go back.
+        if (const TPackResult tooLong = ROUTER_SIZE_REFUSAL(count))
+            return tooLong;
         out = QByteArray(reinterpret_cast<const char*>(stored), count);
         return std::nullopt;
     }
@@ -435,6 +595,11 @@ QString ROUTER_ROW_NAME(const TRouterGrid& g, int row)
 QString ROUTER_CELL_TEXT(const TRouterGrid& g, int row, int column)
 {
     return ARRAYTOEDITSTR(g.cell(row, column), g.dopColumn(column));
+}
+
+QString ROUTER_DISABLED_CELL_TEXT(const TRouterGrid& g, int row, int column)
+{
+    return ARRAYTOEDITSTR(g.disabledCell(row, column), g.dopColumn(column));
 }
 
 int ROUTER_ROW_PICTURE(const TRouterGrid& g, int row)

@@ -17,9 +17,12 @@
 // device boundary.
 //
 // The terminal's bytes are checked before use: every read stays within the
-// byte count, a record that breaks a rule is skipped and counted, and an image
-// whose device lists cannot be read is a failed decode that leaves the grid
-// as it was.
+// byte count, a record that breaks a rule is kept aside with its number and
+// the reason (the window lists it, and a write that would leave it out asks
+// first), and an image whose device lists cannot be read is a failed decode
+// that leaves the grid as it was. Disabled records stay in the grid beside the
+// routes: shown greyed, written back unless the engineer enables or deletes
+// them.
 #include "model/entry.h"
 #include "model/listing.h"
 #include <QByteArray>
@@ -34,7 +37,13 @@ inline constexpr int ROUTER_COMMANDS = 32;  // commands of every device
 inline constexpr int ROUTER_TARGETS = 10;   // targets of one record
 inline constexpr int ROUTER_RECORD_MIN = 5; // bytes of a record with one target
 inline constexpr int ROUTER_RECORD_MAX = 23;
-inline constexpr int ROUTER_TABLE_MAX = 1000; // bytes of the table image, its final 0 included
+inline constexpr int ROUTER_TABLE_MAX = 1000; // the terminal's room for the table: no read is stored past it
+inline constexpr int ROUTER_KS_BYTES = 2;     // the checksum word a write puts after the table
+// The longest table image a write may carry, its final 0 included: with its
+// checksum word it must fit in the terminal's 1000 bytes.
+inline constexpr int ROUTER_WRITE_TABLE_MAX = ROUTER_TABLE_MAX - ROUTER_KS_BYTES;
+// The smallest table: one input, one output, the end record.
+inline constexpr int ROUTER_TABLE_MIN = 5;
 inline constexpr uint8_t ROUTER_DISABLED = 0x80;
 inline constexpr uint8_t DEV_IN = 1;   // input modules ВХ/ВХ16, output modules ВЫХ/ВЫХ16
 inline constexpr uint8_t DEV_PRM = 9;  // command receiver / transmitter
@@ -85,14 +94,23 @@ enum class TRecordFault {
 // first fault, none when valid.
 std::optional<TRecordFault> RECORD_FAULT(const TRouterRecord& r, int nIn, int nOut);
 
+// A record of a read image that was not taken, kept with where it stood so it
+// can be listed and is never left out of a write without the engineer's word.
+struct TRouterSkipped {
+    TRecordFault FAULT = TRecordFault::SHORT;
+    int NUMBER = 0;   // 1-based among the image's records, bad ones counted
+    QByteArray BYTES; // the record's bytes without its 0 terminator
+    friend bool operator==(const TRouterSkipped&, const TRouterSkipped&) = default;
+};
+
 // An image cut into its lists and records.
 struct TRouterTable {
-    std::vector<uint8_t> IN;            // input device codes
-    std::vector<uint8_t> OUT;           // output device codes
-    std::vector<TRouterRecord> RECORDS; // valid records in image order, disabled ones included
-    std::vector<TRecordFault> SKIPPED;  // one entry per record not taken
-    bool END = false;                   // the empty end record was found within the count
-    int USED = 0;                       // bytes up to and including the end record (or the count)
+    std::vector<uint8_t> IN;             // input device codes
+    std::vector<uint8_t> OUT;            // output device codes
+    std::vector<TRouterRecord> RECORDS;  // valid records in image order, disabled ones included
+    std::vector<TRouterSkipped> SKIPPED; // one entry per record not taken
+    bool END = false;                    // the empty end record was found within the count
+    int USED = 0;                        // bytes up to and including the end record (or the count)
 };
 
 struct TRouterDecode {
@@ -107,7 +125,7 @@ std::vector<uint8_t> GET_SUB_ARR(const uint8_t* image, int count, int pos, int l
 
 // Cuts an image of `count` bytes (0…1000) into its lists and records. Fails
 // when count is outside 0…1000, or a device list is empty, has a code outside
-// 1…10 or no 0 within 11 bytes; invalid records are skipped and counted.
+// 1…10 or no 0 within 11 bytes; invalid records are kept in SKIPPED.
 TRouterDecode DECODE_ROUTER(const uint8_t* image, int count);
 TRouterDecode DECODE_ROUTER(const QByteArray& image);
 
@@ -127,9 +145,13 @@ struct TRouterGrid {
     std::vector<uint8_t> OUT; // NUMDEVOUTVECTOR
     // CELLS[row][column − 1]; 32 rows per input device, one cell per output device.
     std::vector<std::vector<TRouterCell>> CELLS;
-    // Disabled records as read: not shown, written back after the routes so a
-    // read and a write change nothing in the terminal.
+    // Disabled records as read: shown greyed, not part of the cells, written
+    // back after the routes so a read and a write change nothing in the
+    // terminal; the engineer may enable or delete them.
     std::vector<TRouterRecord> DISABLED;
+    // Records of the read image that break a rule. They cannot be written
+    // back; a write leaves them out only when the engineer agrees.
+    std::vector<TRouterSkipped> INVALID;
 
     // INIT_TABLE: empty rows and cells for the two lists.
     static TRouterGrid make(std::vector<uint8_t> in, std::vector<uint8_t> out);
@@ -151,6 +173,18 @@ struct TRouterGrid {
     bool hasRoute(int row) const;
     // Targets the row's record would carry (the numbers of all its cells).
     int targetCount(int row) const;
+    // The output commands disabled records hold for a cell, in record order,
+    // without repeats.
+    TRouterCell disabledCell(int row, int column) const;
+    // Indices into DISABLED of the records whose run covers the row.
+    std::vector<int> disabledAt(int row) const;
+    // The rows a disabled record's run covers (none for an index outside DISABLED).
+    std::vector<int> disabledRows(int k) const;
+    // Disabled record k becomes routes: its commands are added to its cells.
+    // False (nothing changed) for an index outside DISABLED.
+    bool enableDisabled(int k);
+    // Disabled record k is dropped: the next write leaves it out.
+    bool deleteDisabled(int k);
     friend bool operator==(const TRouterGrid&, const TRouterGrid&) = default;
 };
 
@@ -158,12 +192,13 @@ struct TRouterGridDecode {
     bool OK = false;
     QString WHY;
     TRouterGrid GRID;
-    int SKIPPED = 0; // records not taken
+    int SKIPPED = 0; // records not taken (GRID.INVALID)
 };
 
 // REFRESH_ROUTE: the grid of an image of `count` bytes. Every valid enabled
 // record adds its numbers to its cells (merged, without repeats); disabled
-// records are kept aside. On failure GRID is empty and WHY says why.
+// and invalid records are kept aside. On failure GRID is empty and WHY says
+// why.
 TRouterGridDecode REFRESH_ROUTE(const uint8_t* image, int count);
 TRouterGridDecode REFRESH_ROUTE(const QByteArray& image);
 // The same from records already cut (the default table).
@@ -174,6 +209,19 @@ TRouterGrid GRID_FROM_TABLE(const TRouterTable& t);
 QString ROUTER_SKIPPED_TEXT(int skipped);
 // The text of a failed decode.
 QString ROUTER_FAILED_TEXT(const QString& why);
+// Why a record was not taken, for lists of nIn inputs and nOut outputs.
+QString ROUTER_FAULT_TEXT(TRecordFault fault, int nIn, int nOut);
+// The grid row an invalid record names (its input position and first
+// command), none when they do not point into the grid.
+std::optional<int> ROUTER_SKIPPED_ROW(const TRouterGrid& g, const TRouterSkipped& s);
+// One line of the window's list of invalid records: «Запись № 3, № входа 005:
+// первая команда или длина серии вне 1…32 (байты 01 1E 04 02 01)».
+QString ROUTER_INVALID_TEXT(const TRouterGrid& g, const TRouterSkipped& s);
+// What a write asks before it leaves n invalid records out.
+QString ROUTER_DROP_QUESTION(int n);
+// One line of the window's list of disabled records: «№ 009..016 "Вх"2 -
+// ПА09..16 → "ПРД" ПА09..16».
+QString ROUTER_DISABLED_TEXT(const TRouterGrid& g, const TRouterRecord& r);
 
 // CODE_FROM_ITEM: the record of one row (input position row div 32 + 1, first
 // command row mod 32 + 1, length 1, a target for every number of every cell,
@@ -183,10 +231,16 @@ TRouterRecord CODE_FROM_ITEM(const TRouterGrid& g, int row);
 // *next is the first row after it. A first row with command 32 never groups.
 TRouterRecord CODE_FROM_GROUP(const TRouterGrid& g, int row, int* next);
 
+// The size rule of a write: a table image of n bytes (its final 0 included)
+// and its checksum word must fit in 1000 bytes. The refusal names the limit.
+TPackResult ROUTER_SIZE_REFUSAL(int n);
+
 // CODE_FROM_LIST: encodes the grid into `out` (lists, records, the disabled
 // records, the final 0). Refuses, leaving `out` as it was, when a device list
 // is empty (the table was never read) or malformed, a row names more than 10
-// targets or a number outside 1…32, or the image would pass 1000 bytes.
+// targets or a number outside 1…32, the grid still holds invalid records (the
+// caller clears INVALID once the engineer agrees to leave them out), or the
+// image with its checksum word would pass 1000 bytes.
 TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out);
 
 // The table a write sends for a grid. When the grid is exactly what a stored
@@ -194,7 +248,7 @@ TPackResult CODE_FROM_LIST(const TRouterGrid& g, QByteArray& out);
 // its end record, the stored bytes themselves are sent: a table read and
 // written back unchanged reaches the terminal byte for byte as it was read,
 // its records not regrouped. Otherwise the grid is encoded (CODE_FROM_LIST,
-// with its refusals).
+// with its refusals). Either way the size rule holds.
 TPackResult ROUTER_WRITE_TABLE(const TRouterGrid& g, const uint8_t* stored, int count, QByteArray& out);
 
 // --- Texts ---
@@ -214,6 +268,8 @@ QString ROUTER_ROW_NUMBER(int row);
 QString ROUTER_ROW_NAME(const TRouterGrid& g, int row);
 // «ПА05,09»; 32 higher in the additional transmitter's column; empty: no route.
 QString ROUTER_CELL_TEXT(const TRouterGrid& g, int row, int column);
+// The same for the commands disabled records hold in the cell (shown greyed).
+QString ROUTER_DISABLED_CELL_TEXT(const TRouterGrid& g, int row, int column);
 // Picture of a routing device: code − 1 (−1 for none).
 int ROUTER_ROW_PICTURE(const TRouterGrid& g, int row);
 int ROUTER_COLUMN_PICTURE(const TRouterGrid& g, int column);

@@ -1,6 +1,8 @@
 #include "modules/routing_editor.h"
 #include "model/text.h"
+#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 constexpr int FIXED_WIDTH = ROUTER_ROW_CAPTION_WIDTH + ROUTER_NAME_WIDTH; // 260
@@ -174,7 +176,7 @@ void TRouterEditor::backspace()
         emit editChanged();
         return;
     }
-    grid_.setCell(editRow_, editColumn_, {});
+    setEditedCell({});
     moveOn();
 }
 
@@ -182,8 +184,16 @@ void TRouterEditor::clearCell()
 {
     if (!editing_ || editColumn_ < 1)
         return;
-    grid_.setCell(editRow_, editColumn_, {});
+    setEditedCell({});
     moveOn();
+}
+
+void TRouterEditor::setEditedCell(const TRouterCell& numbers)
+{
+    const TRouterCell before = grid_.cell(editRow_, editColumn_);
+    grid_.setCell(editRow_, editColumn_, numbers);
+    if (grid_.cell(editRow_, editColumn_) != before)
+        emit edited();
 }
 
 void TRouterEditor::enter()
@@ -193,8 +203,39 @@ void TRouterEditor::enter()
     std::array<uint8_t, ROUTER_COMMANDS> buf{};
     const TEditStrResult r = EDITSTRTOARRAY(editStr_, buf);
     if (r.count > 0)
-        grid_.setCell(editRow_, editColumn_, TRouterCell(buf.begin(), buf.begin() + r.count));
+        setEditedCell(TRouterCell(buf.begin(), buf.begin() + r.count));
     moveOn();
+}
+
+void TRouterEditor::enableDisabled(std::vector<int> indices)
+{
+    changeDisabled(std::move(indices), &TRouterGrid::enableDisabled);
+}
+
+void TRouterEditor::deleteDisabled(std::vector<int> indices)
+{
+    changeDisabled(std::move(indices), &TRouterGrid::deleteDisabled);
+}
+
+void TRouterEditor::changeDisabled(std::vector<int> indices, bool (TRouterGrid::*change)(int))
+{
+    escape();
+    std::sort(indices.begin(), indices.end(), std::greater<>());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    std::vector<int> rows;
+    bool changed = false;
+    for (int k : indices) {
+        const std::vector<int> covered = grid_.disabledRows(k);
+        if ((grid_.*change)(k)) {
+            changed = true;
+            rows.insert(rows.end(), covered.begin(), covered.end());
+        }
+    }
+    if (!changed)
+        return;
+    for (int row : rows)
+        emit rowChanged(row);
+    emit edited();
 }
 
 void TRouterEditor::blink()

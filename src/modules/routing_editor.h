@@ -8,11 +8,16 @@
 // Text being typed is never encoded, listed or lost into the grid by a read:
 // a write, a read and a listing first end the edit as Escape does. A row's
 // check mark is whether it carries a route; it is derived, never stored.
+//
+// Every change the engineer makes to the table (a cell confirmed or cleared,
+// a disabled record enabled or deleted) is announced by edited(), and only
+// such a change: a new grid from a read or an archive is not an edit.
 #include "model/entry.h"
 #include "modules/routing.h"
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class TListing;
 
@@ -57,6 +62,8 @@ public:
     // The cell's text: while it is being edited, the typed text with "_"
     // on alternate ticks.
     QString cellText(int row, int column) const;
+    // The commands disabled records hold in the cell, shown greyed.
+    QString disabledText(int row, int column) const { return ROUTER_DISABLED_CELL_TEXT(grid_, row, column); }
     bool checked(int row) const { return grid_.hasRoute(row); }
     // Third status panel.
     QString modeText() const { return editing_ ? ROUTER_MODE_EDIT : ROUTER_MODE_VIEW; }
@@ -97,6 +104,12 @@ public:
     // Ends an edit as Escape would (before a read, a write or a listing).
     void endEdit() { escape(); }
 
+    // Disabled records (indices into grid().DISABLED) become routes, or are
+    // dropped from the table. An edit in progress ends first; indices outside
+    // DISABLED are ignored.
+    void enableDisabled(std::vector<int> indices);
+    void deleteDisabled(std::vector<int> indices);
+
 signals:
     // The grid was replaced.
     void gridChanged();
@@ -104,11 +117,18 @@ signals:
     void rowChanged(int row);
     // Editing mode, the edited cell, its text or the cursor changed.
     void editChanged();
+    // The engineer changed the table: a cell's routes, or its disabled records.
+    void edited();
 
 private:
     void startEdit(int row, int column);
     void moveOn();
     void stopEditing();
+    // Sets the edited cell; edited() when its routes changed.
+    void setEditedCell(const TRouterCell& numbers);
+    // Applies `change` to each disabled record of `indices`, highest first so
+    // the lower indices stay valid.
+    void changeDisabled(std::vector<int> indices, bool (TRouterGrid::*change)(int));
 
     TRouterGrid grid_;
     bool editing_ = false;

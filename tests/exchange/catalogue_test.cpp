@@ -290,9 +290,10 @@ TEST(Catalogue, PagedWritePlans)
     const Case cases[] = {
         {"routing table of 100 bytes", PAGED_ROUTER, 100 + 4, {{29, 104}}},
         {"routing table of 200 bytes", PAGED_ROUTER, 200 + 4, {{29, 128}, {285, 76}}},
-        {"routing table of 1000 bytes", PAGED_ROUTER, 1004,
-            {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 108}}},
-        {"routing table too long", PAGED_ROUTER, 1005, {}},
+        // The longest: 998 table bytes and the checksum word fill the terminal's 1000.
+        {"routing table of 998 bytes", PAGED_ROUTER, 998 + 4,
+            {{29, 128}, {285, 128}, {541, 128}, {797, 128}, {1053, 128}, {1309, 128}, {1565, 128}, {1821, 106}}},
+        {"routing table of 999 bytes", PAGED_ROUTER, 999 + 4, {}},
         {"nothing to write", PAGED_ROUTER, 0, {}},
         {"voice transmitter block", PAGED_TCH_PRD, 148, {{20, 128}, {276, 20}}},
         {"voice block too long", PAGED_TCH_PRD, 149, {}},
@@ -373,7 +374,9 @@ TEST(Catalogue, RouterWriteImage)
     EXPECT_EQ(image.mid(128).size(), 76);
     EXPECT_EQ(uint8_t(ROUTER_WRITE_IMAGE(QByteArray(100, 1))[0]), 102);
     EXPECT_TRUE(ROUTER_WRITE_IMAGE(QByteArray()).isEmpty());
-    EXPECT_TRUE(ROUTER_WRITE_IMAGE(QByteArray(1001, 1)).isEmpty());
+    // The table and its checksum word fit in 1000 bytes, the length word aside.
+    EXPECT_EQ(ROUTER_WRITE_IMAGE(QByteArray(998, 1)).size(), 1002);
+    EXPECT_TRUE(ROUTER_WRITE_IMAGE(QByteArray(999, 1)).isEmpty());
 }
 
 TEST(Catalogue, RouterTableEnd)

@@ -28,11 +28,33 @@ struct SimRouter : ::testing::Test, LinkDriver {
     bool write(const QByteArray& table)
     {
         const QByteArray image = ROUTER_WRITE_IMAGE(table);
-        for (const TPage& p : PLAN_PAGED_WRITE(PAGED_ROUTER, int(image.size())))
+        const std::vector<TPage> pages = PLAN_PAGED_WRITE(PAGED_ROUTER, int(image.size()));
+        if (pages.empty())
+            return false;
+        for (const TPage& p : pages)
             if (!run("wrRouter", {.PAGE = EEPROM_PAGE(p.START), .COUNT = p.COUNT},
                     image.mid(EEPROM_PAGE(p.START) * PAGE_BYTES, p.COUNT))
                      .ticket)
                 return false;
+        return true;
+    }
+
+    // The same pages for any table, past the program's own checks: the
+    // length word, the table, the sum of its bytes.
+    bool writeUnchecked(const QByteArray& table)
+    {
+        const int n = int(table.size());
+        uint16_t sum = 0;
+        for (char c : table)
+            sum = uint16_t(sum + uint8_t(c));
+        QByteArray image;
+        image.append(char((n + 2) & 0xFF)).append(char((n + 2) >> 8)).append(table);
+        image.append(char(sum & 0xFF)).append(char(sum >> 8));
+        for (int page = 0; page * PAGE_BYTES < image.size(); ++page) {
+            const QByteArray part = image.mid(page * PAGE_BYTES, PAGE_BYTES);
+            if (!run("wrRouter", {.PAGE = uint8_t(page), .COUNT = uint16_t(part.size())}, part).ticket)
+                return false;
+        }
         return true;
     }
 
@@ -123,6 +145,31 @@ TEST_F(SimRouter, StructurallyBrokenTablesAreRefused)
     EXPECT_EQ(read(), good);
 }
 
+// The terminal keeps the table and its checksum word in 1000 bytes: a table
+// of 998 bytes is taken, one of 999 is refused whole.
+TEST_F(SimRouter, TheTableAndItsChecksumWordFitInAThousandBytes)
+{
+    TRouterGrid g = TRouterGrid::make({1, 2, 3, 4, 5, 6}, {1});
+    for (int row = 0; row < 164; ++row) // none joins the next
+        g.setCell(row, 1, row < 2 ? TRouterCell{5, 9} : TRouterCell{5});
+    QByteArray longest;
+    ASSERT_FALSE(CODE_FROM_LIST(g, longest).has_value());
+    ASSERT_EQ(longest.size(), 998);
+    EXPECT_EQ(SIM_ROUTER_REFUSAL(longest), QString());
+    ASSERT_TRUE(write(longest));
+    EXPECT_EQ(read(), longest);
+
+    QByteArray over = longest;
+    over.insert(6, char(7)); // a seventh input code: 999 bytes
+    EXPECT_FALSE(write(over)) << "the program sends nothing";
+    simLog.clear();
+    EXPECT_FALSE(writeUnchecked(over));
+    EXPECT_TRUE(
+        simLog.contains(QStringLiteral("refused: routing table of 999 bytes: with its checksum word over 1000")))
+        << simLog.join('|').toStdString();
+    EXPECT_EQ(sim.block(2, MOD_ROUTER), longest);
+}
+
 TEST_F(SimRouter, ExampleTablesLoadAndReadBack)
 {
     const QString dir = examplesDir();
@@ -134,7 +181,7 @@ TEST_F(SimRouter, ExampleTablesLoadAndReadBack)
         int skipped;
     };
     const Case cases[] = {
-        {"router_1000.json", 1000, {128, 128, 128, 128, 128, 128, 128, 104}, 0},
+        {"router_998.json", 998, {128, 128, 128, 128, 128, 128, 128, 102}, 0},
         {"router_256.json", 256, {128, 128, 0}, 0},
         {"router_dop.json", 39, {39}, 0},
         {"router_disabled.json", 25, {25}, 0},
@@ -159,11 +206,15 @@ TEST_F(SimRouter, ExampleTablesLoadAndReadBack)
         EXPECT_EQ(d.SKIPPED, c.skipped);
         if (c.skipped == 0) // a clean table is one the terminal takes back
             EXPECT_EQ(SIM_ROUTER_REFUSAL(table), QString());
+        EXPECT_EQ(int(d.GRID.INVALID.size()), c.skipped);
+        // Written back once the engineer agreed to leave the invalid records out.
+        TRouterGrid kept = d.GRID;
+        kept.INVALID.clear();
         QByteArray again;
-        ASSERT_FALSE(CODE_FROM_LIST(d.GRID, again).has_value());
+        ASSERT_FALSE(CODE_FROM_LIST(kept, again).has_value());
         EXPECT_TRUE(write(again));
-        EXPECT_EQ(REFRESH_ROUTE(read()).GRID, d.GRID);
-        if (c.size == 1000) // no record joins another: written back byte for byte
+        EXPECT_EQ(REFRESH_ROUTE(read()).GRID, kept);
+        if (c.size == 998) // no record joins another: written back byte for byte
             EXPECT_EQ(again, table);
         if (QLatin1String(c.file) == QLatin1String("router_dop.json")) {
             EXPECT_TRUE(d.GRID.dopColumn(3));
@@ -172,6 +223,7 @@ TEST_F(SimRouter, ExampleTablesLoadAndReadBack)
         if (QLatin1String(c.file) == QLatin1String("router_disabled.json")) {
             EXPECT_EQ(d.GRID.DISABLED.size(), 1u);
             EXPECT_FALSE(d.GRID.hasRoute(8));
+            EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(d.GRID, 8, 2), QStringLiteral("ПА09"));
         }
     }
     line.setResponder([this](const QByteArray& fr) { return sim.handleFrame(fr); });

@@ -1,6 +1,7 @@
 #include "model/listing.h"
 #include "modules/routing_editor.h"
 #include <QByteArray>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +230,64 @@ TEST_F(Editor, TheSelectedRowDescribesItsRoutes)
         QStringLiteral("№ 003 Вх.сигн.: \"Вх\"1 - ПА03, Вых.сигн.: \"Вых\"_ПА03; \"ПРД доп\"_ПА35; "));
     e.mouseDown(4, 10);
     EXPECT_EQ(e.selectionText(), QStringLiteral("Нет подключения"));
+}
+
+// Every change the engineer makes to the table, and nothing else, is
+// announced once by edited(): the single place a window learns that its table
+// holds unwritten edits.
+TEST_F(Editor, EveryChangeOfTheTableIsAnnouncedAndNothingElse)
+{
+    int edits = 0;
+    std::vector<int> rows;
+    QObject::connect(&e, &TRouterEditor::edited, [&edits] { ++edits; });
+    QObject::connect(&e, &TRouterEditor::rowChanged, [&rows](int row) { rows.push_back(row); });
+    auto count = [&](auto step) {
+        const int before = edits;
+        step();
+        return edits - before;
+    };
+
+    // Вх 3…4 → Вых 3…4 disabled, Вх 1 → Вых 5 routed.
+    TRouterGrid g = e.grid();
+    g.setCell(0, 1, {5});
+    g.DISABLED.push_back({1, 3, 2, true, {{1, 3}}});
+    EXPECT_EQ(count([&] { e.setGrid(g); }), 0);
+    const uint8_t image[] = {1, 0, 1, 0, 1, 1, 1, 1, 2, 0, 0};
+    EXPECT_EQ(count([&] { e.refresh(image, int(sizeof image)); }), 0);
+    e.setGrid(g);
+
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        int edits;
+    };
+    const Case cases[] = {
+        {"the cell confirmed unchanged", [&] { e.mouseDown(0, xOf(1)), e.enter(); }, 0},
+        {"a number added", [&] { e.mouseDown(0, xOf(1)), type(e, ",6"), e.enter(); }, 1},
+        {"an empty cell cleared", [&] { e.mouseDown(5, xOf(1)), e.clearCell(); }, 0},
+        {"a routed cell cleared", [&] { e.mouseDown(0, xOf(1)), e.clearCell(); }, 1},
+        {"typing given up", [&] { e.mouseDown(0, xOf(1)), type(e, "7"), e.escape(); }, 0},
+        {"a record outside the list", [&] { e.enableDisabled({4}); }, 0},
+        {"the disabled record enabled", [&] { e.enableDisabled({0}); }, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(count(c.step), c.edits) << c.what;
+        e.escape();
+    }
+    EXPECT_EQ(e.cellText(2, 1), QStringLiteral("ПА03"));
+    EXPECT_EQ(e.cellText(3, 1), QStringLiteral("ПА04"));
+    EXPECT_TRUE(e.grid().DISABLED.empty());
+
+    // Deleting redraws the rows the record covered.
+    g.DISABLED.push_back({1, 10, 3, true, {{1, 1}}});
+    e.setGrid(g);
+    EXPECT_EQ(e.disabledText(10, 1), QStringLiteral("ПА02"));
+    rows.clear();
+    EXPECT_EQ(count([&] { e.deleteDisabled({1, 0}); }), 1);
+    EXPECT_TRUE(e.grid().DISABLED.empty());
+    EXPECT_EQ(e.disabledText(10, 1), QString());
+    EXPECT_EQ(rows, (std::vector<int>{9, 10, 11, 2, 3}));
+    EXPECT_EQ(e.cellText(2, 1), QString()); // deleted, never enabled
 }
 
 } // namespace

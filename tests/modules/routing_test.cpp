@@ -122,7 +122,7 @@ TEST(Routing, TheAdditionalTransmitterColumnShowsCommandsThirtyTwoHigher)
     EXPECT_EQ(ROUTER_CELL_TEXT(notLast.GRID, 0, 1), QStringLiteral("ПА01"));
 }
 
-TEST(Routing, ADisabledRecordIsNotShownAndIsWrittenBack)
+TEST(Routing, ADisabledRecordIsNoRouteAndIsWrittenBack)
 {
     // Only a disabled record: its rows stay empty and unchecked.
     const QByteArray alone = bytes({1, 0, 1, 0, 1, 1, 0x83, 1, 1, 0, 0});
@@ -163,9 +163,13 @@ TEST(Routing, AnUnchangedTableIsWrittenBackAsItWasRead)
     edited.setCell(2, 1, {3});
     EXPECT_EQ(write(edited, stored), bytes({1, 0, 1, 0, 1, 1, 3, 1, 1, 0, 0}));
 
-    // A stored image with a bad record, or bytes after its end, is not sent again.
+    // A stored image with a bad record, or bytes after its end, is not sent
+    // again; the bad record goes only once the engineer has let it go.
     const QByteArray bad = bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0x40, 1, 1, 2, 0, 0});
-    EXPECT_EQ(write(decodeExact(bad).GRID, bad), bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0}));
+    TRouterGrid withBad = decodeExact(bad).GRID;
+    ASSERT_EQ(withBad.INVALID.size(), 1u);
+    withBad.INVALID.clear();
+    EXPECT_EQ(write(withBad, bad), bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0}));
     const QByteArray tail = stored + bytes({7});
     EXPECT_EQ(write(decodeExact(tail).GRID, tail), grouped);
 
@@ -253,18 +257,171 @@ TEST(Routing, TheEncoderRefusesWhatTheTerminalCannotTake)
     EXPECT_EQ(refused(eleven), QStringLiteral("Значение поля «Число выходов входа № 005» вне диапазона 0…10"));
     eleven.setCell(4, 2, {1, 2, 3, 4});
     EXPECT_TRUE(refused(eleven).isEmpty());
+}
 
-    // The image may hold 1000 bytes, its final 0 included: 10 bytes of lists
-    // and end, and 165 records of 6 bytes that do not group.
-    TRouterGrid full = TRouterGrid::make({1, 2, 3, 4, 5, 6}, {1});
-    for (int row = 0; row < 165; ++row)
-        full.setCell(row, 1, {5});
-    QByteArray out;
-    EXPECT_FALSE(CODE_FROM_LIST(full, out).has_value());
-    EXPECT_EQ(out.size(), 1000);
-    full.setCell(165, 1, {5});
-    EXPECT_EQ(refused(full),
-        QStringLiteral("Значение поля «Объём таблицы маршрутизации (1006 байт)» вне диапазона 5…1000 байт"));
+// The image with its final 0 and the checksum word after it must fit in the
+// terminal's 1000 bytes: 998 table bytes go, 999 are refused before anything
+// is sent, whether the grid is encoded or the stored bytes would go back.
+TEST(Routing, TheSizeRuleCountsTheChecksumWord)
+{
+    // 9 bytes of lists, the end 0, two rows of two targets (8 bytes each) and
+    // 162 rows of one (6 bytes), none joining the next: 998 bytes.
+    auto grid = [](std::vector<uint8_t> in) {
+        TRouterGrid g = TRouterGrid::make(std::move(in), {1});
+        for (int row = 0; row < 164; ++row)
+            g.setCell(row, 1, row < 2 ? TRouterCell{5, 9} : TRouterCell{5});
+        return g;
+    };
+    const TRouterGrid fits = grid({1, 2, 3, 4, 5, 6});
+    const TRouterGrid over = grid({1, 2, 3, 4, 5, 6, 7}); // one more input code: 999 bytes
+    const QString tooLong =
+        QStringLiteral("Значение поля «Объём таблицы маршрутизации с контрольной суммой (1001 байт)» вне диапазона "
+                       "7…1000 байт");
+
+    QByteArray image;
+    ASSERT_FALSE(CODE_FROM_LIST(fits, image).has_value());
+    ASSERT_EQ(image.size(), 998);
+    QByteArray out = QByteArray("kept");
+    const TPackResult r = CODE_FROM_LIST(over, out);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->text(), tooLong);
+    EXPECT_EQ(out, QByteArray("kept"));
+
+    // A stored table read unchanged goes back as it was only while it fits.
+    auto writeBack = [](const QByteArray& stored, QByteArray& sent) {
+        std::vector<uint8_t> buf(stored.begin(), stored.end());
+        return ROUTER_WRITE_TABLE(decodeExact(stored).GRID, buf.data(), int(buf.size()), sent);
+    };
+    QByteArray sent;
+    EXPECT_FALSE(writeBack(image, sent).has_value());
+    EXPECT_EQ(sent, image);
+    QByteArray stored999 = image;
+    stored999.insert(6, char(7)); // the seventh input code
+    ASSERT_EQ(decodeExact(stored999).GRID, over);
+    sent.clear();
+    const TPackResult back = writeBack(stored999, sent);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->text(), tooLong);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_FALSE(ROUTER_SIZE_REFUSAL(ROUTER_WRITE_TABLE_MAX).has_value());
+    EXPECT_TRUE(ROUTER_SIZE_REFUSAL(ROUTER_WRITE_TABLE_MAX + 1).has_value());
+}
+
+// Records that break a rule are kept with their place and reason, listed,
+// and never written back or dropped without the engineer's word.
+TEST(Routing, InvalidRecordsAreKeptWithTheirNumberRowAndReason)
+{
+    // Inputs Вх, ЦС1; output Вых. Record 2 runs past command 32, record 3
+    // names output 2, record 5 is 2 bytes long; records 1 and 4 are good.
+    const QByteArray image = bytes({1, 2, 0, 1, 0, // lists
+        1, 1, 1, 1, 1, 0,                          // 1: Вх 1 → Вых 1
+        2, 30, 4, 1, 1, 0,                         // 2: ЦС1 30…33
+        1, 5, 1, 2, 5, 0,                          // 3: output 2 of 1
+        2, 2, 1, 1, 7, 0,                          // 4: ЦС1 2 → Вых 7
+        9, 9, 0,                                   // 5: too short
+        0});
+    const TRouterGridDecode d = decodeExact(image);
+    ASSERT_TRUE(d.OK);
+    EXPECT_EQ(d.SKIPPED, 3);
+    const TRouterGrid& g = d.GRID;
+    ASSERT_EQ(g.INVALID.size(), 3u);
+    struct Case {
+        int number;
+        TRecordFault fault;
+        QByteArray bytes;
+        std::optional<int> row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, TRecordFault::COMMAND, bytes({2, 30, 4, 1, 1}), 32 + 29,
+            "Запись № 2, № входа 062: первая команда или длина серии вне 1…32 (байты 02 1E 04 01 01)"},
+        {3, TRecordFault::OUTPUT, bytes({1, 5, 1, 2, 5}), 4,
+            "Запись № 3, № входа 005: номер выхода вне списка выходов 1…1 (байты 01 05 01 02 05)"},
+        {5, TRecordFault::SHORT, bytes({9, 9}), std::nullopt, "Запись № 5: короче 5 байт (байты 09 09)"},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const TRouterSkipped& bad = g.INVALID[k];
+        EXPECT_EQ(bad.NUMBER, c.number) << k;
+        EXPECT_EQ(bad.FAULT, c.fault) << k;
+        EXPECT_EQ(bad.BYTES, c.bytes) << k;
+        EXPECT_EQ(ROUTER_SKIPPED_ROW(g, bad), c.row) << k;
+        EXPECT_EQ(ROUTER_INVALID_TEXT(g, bad), QString::fromUtf8(c.text)) << k;
+    }
+    EXPECT_EQ(ROUTER_CELL_TEXT(g, 0, 1), QStringLiteral("ПА01"));
+    EXPECT_EQ(ROUTER_CELL_TEXT(g, 33, 1), QStringLiteral("ПА07"));
+
+    // The encoder will not leave them out on its own.
+    QByteArray out = QByteArray("kept");
+    const TPackResult r = CODE_FROM_LIST(g, out);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->field.startsWith(QStringLiteral("Неверные записи таблицы маршрутизации (3)")))
+        << r->text().toStdString();
+    EXPECT_EQ(out, QByteArray("kept"));
+    std::vector<uint8_t> buf(image.begin(), image.end());
+    EXPECT_TRUE(ROUTER_WRITE_TABLE(g, buf.data(), int(buf.size()), out).has_value());
+    EXPECT_EQ(ROUTER_DROP_QUESTION(3),
+        QStringLiteral("В таблице, прочитанной из БУК, неверных записей: 3. При записи они будут удалены из БУК. "
+                       "Записать таблицу без них?"));
+
+    // Once the engineer lets them go, the good records are written.
+    TRouterGrid agreed = g;
+    agreed.INVALID.clear();
+    EXPECT_EQ(encode(agreed), bytes({1, 2, 0, 1, 0, 1, 1, 1, 1, 1, 0, 2, 2, 1, 1, 7, 0, 0}));
+
+    // A record running to the end of the table is listed by its head.
+    QByteArray runaway = bytes({1, 0, 1, 0});
+    runaway.append(QByteArray(40, char(3)));
+    const TRouterGridDecode cut = decodeExact(runaway);
+    ASSERT_EQ(cut.GRID.INVALID.size(), 1u);
+    EXPECT_EQ(cut.GRID.INVALID[0].FAULT, TRecordFault::UNTERMINATED);
+    EXPECT_EQ(cut.GRID.INVALID[0].BYTES.size(), 40);
+    EXPECT_TRUE(ROUTER_INVALID_TEXT(cut.GRID, cut.GRID.INVALID[0])
+                    .startsWith(QStringLiteral("Запись № 1: нет завершающего нуля до конца таблицы (байты 03 03")));
+    EXPECT_TRUE(ROUTER_INVALID_TEXT(cut.GRID, cut.GRID.INVALID[0]).endsWith(QStringLiteral(" …)")));
+}
+
+// Disabled records are shown greyed where they would route, listed, and the
+// engineer may enable them (their commands become routes) or delete them.
+TEST(Routing, DisabledRecordsShowInTheirCellsAndCanBeEnabledOrDeleted)
+{
+    // Inputs Вх; outputs Вых, ПРД доп. Вх 9 → Вых 20 enabled; Вх 9…16 →
+    // Вых 9…16 and ПРД доп 1…8, disabled.
+    const QByteArray image = bytes({1, 0, 1, 10, 0, 1, 9, 1, 1, 20, 0, 1, 9, 0x88, 1, 9, 2, 1, 0, 0});
+    const TRouterGridDecode d = decodeExact(image);
+    ASSERT_TRUE(d.OK);
+    const TRouterGrid& g = d.GRID;
+    ASSERT_EQ(g.DISABLED.size(), 1u);
+    EXPECT_EQ(ROUTER_CELL_TEXT(g, 8, 1), QStringLiteral("ПА20"));
+    EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(g, 8, 1), QStringLiteral("ПА09"));
+    EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(g, 15, 2), QStringLiteral("ПА40"));
+    EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(g, 16, 1), QString());
+    EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(g, 7, 1), QString());
+    EXPECT_FALSE(g.hasRoute(9)); // a disabled route is no route
+    EXPECT_EQ(g.disabledAt(12), std::vector<int>{0});
+    EXPECT_TRUE(g.disabledAt(16).empty());
+    EXPECT_EQ(g.disabledRows(0), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(ROUTER_DISABLED_TEXT(g, g.DISABLED[0]),
+        QStringLiteral("№ 009..016 \"Вх\"2 - ПА09..16 → \"Вых\" ПА09..16, \"ПРД доп\" ПА33..40"));
+    // Read and written back unchanged, it goes back as it came.
+    EXPECT_EQ(encode(g), image);
+
+    TRouterGrid enabled = g;
+    EXPECT_TRUE(enabled.enableDisabled(0));
+    EXPECT_FALSE(enabled.enableDisabled(0));
+    EXPECT_TRUE(enabled.DISABLED.empty());
+    EXPECT_EQ(ROUTER_CELL_TEXT(enabled, 8, 1), QStringLiteral("ПА20,09"));
+    EXPECT_EQ(ROUTER_CELL_TEXT(enabled, 9, 2), QStringLiteral("ПА34"));
+    EXPECT_EQ(ROUTER_DISABLED_CELL_TEXT(enabled, 8, 1), QString());
+    EXPECT_TRUE(enabled.hasRoute(15));
+    const TRouterGridDecode back = decodeExact(encode(enabled));
+    ASSERT_TRUE(back.OK);
+    EXPECT_EQ(back.GRID, enabled);
+
+    TRouterGrid deleted = g;
+    EXPECT_TRUE(deleted.deleteDisabled(0));
+    EXPECT_FALSE(deleted.deleteDisabled(0));
+    EXPECT_EQ(encode(deleted), bytes({1, 0, 1, 10, 0, 1, 9, 1, 1, 20, 0, 0}));
 }
 
 // Any grid the editor can hold comes back from its own image unchanged.

@@ -87,12 +87,17 @@ QByteArray SIM_ROUTER_DEFAULT()
 
 QString SIM_ROUTER_REFUSAL(const QByteArray& table)
 {
+    // The terminal keeps the table and its checksum word in 1000 bytes.
+    if (table.size() > ROUTER_WRITE_TABLE_MAX)
+        return QStringLiteral("routing table of %1 bytes: with its checksum word over %2")
+            .arg(table.size())
+            .arg(ROUTER_TABLE_MAX);
     const TRouterDecode d = DECODE_ROUTER(table);
     if (!d.OK)
         return QStringLiteral("routing table: %1").arg(d.WHY);
     if (!d.TABLE.SKIPPED.empty())
         return QStringLiteral("routing table: a record %1 (%2 bad records)")
-            .arg(QString::fromUtf8(faultText(d.TABLE.SKIPPED.front())))
+            .arg(QString::fromUtf8(faultText(d.TABLE.SKIPPED.front().FAULT)))
             .arg(d.TABLE.SKIPPED.size());
     if (!d.TABLE.END)
         return QStringLiteral("routing table without its end record");

@@ -17,9 +17,9 @@
 // channel.
 QByteArray SIM_ROUTER_DEFAULT();
 
-// Why a written table is refused (empty when it is taken): device lists that
-// cannot be read, any record that breaks a rule, a missing end record, or
-// bytes after it.
+// Why a written table is refused (empty when it is taken): a table that with
+// its checksum word passes 1000 bytes, device lists that cannot be read, any
+// record that breaks a rule, a missing end record, or bytes after it.
 QString SIM_ROUTER_REFUSAL(const QByteArray& table);
 
 // The 160-byte indication context: the receiver's last command (until the

@@ -9,17 +9,22 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <limits>
 
 namespace {
@@ -29,9 +34,14 @@ constexpr int FIXED_COLUMNS = 2;
 const QColor EDIT_BACKGROUND(255, 250, 200);
 // True for the cell being edited.
 constexpr int EDIT_CELL_ROLE = Qt::UserRole + 1;
+// The disabled commands of a cell that also shows routes, drawn greyed after them.
+constexpr int DISABLED_PART_ROLE = Qt::UserRole + 2;
+const QColor DISABLED_TEXT(140, 140, 140);
 
 // Draws the cell being edited apart from its selected row: its own
-// background and a frame, so the typed text and its cursor stand out.
+// background and a frame, so the typed text and its cursor stand out. A cell
+// holding routes and disabled commands shows the disabled ones greyed after
+// the routes.
 class TEditCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -39,6 +49,17 @@ public:
     {
         if (!index.data(EDIT_CELL_ROLE).toBool()) {
             QStyledItemDelegate::paint(p, option, index);
+            const QString disabled = index.data(DISABLED_PART_ROLE).toString();
+            if (!disabled.isEmpty()) {
+                QStyleOptionViewItem o(option);
+                initStyleOption(&o, index);
+                const int margin = o.widget ? o.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1 : 4;
+                const int x = margin + o.fontMetrics.horizontalAdvance(o.text + QLatin1Char(' '));
+                p->save();
+                p->setPen(DISABLED_TEXT);
+                p->drawText(o.rect.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, disabled);
+                p->restore();
+            }
             return;
         }
         QStyleOptionViewItem o(option);
@@ -111,13 +132,30 @@ public:
             return {};
         const TRouterGrid& g = e_.grid();
         const int row = index.row(), column = index.column();
+        const int out = column - FIXED_COLUMNS + 1;
         switch (role) {
         case Qt::DisplayRole:
             if (column == 0)
                 return ROUTER_ROW_NUMBER(row);
             if (column == 1)
                 return ROUTER_ROW_NAME(g, row);
-            return e_.cellText(row, column - FIXED_COLUMNS + 1);
+            // A cell without routes shows its disabled commands, greyed.
+            if (const QString text = e_.cellText(row, out); !text.isEmpty())
+                return text;
+            return e_.disabledText(row, out);
+        case Qt::ForegroundRole:
+            if (column >= FIXED_COLUMNS && e_.cellText(row, out).isEmpty() && !e_.disabledText(row, out).isEmpty())
+                return QBrush(DISABLED_TEXT);
+            return {};
+        case DISABLED_PART_ROLE:
+            if (column >= FIXED_COLUMNS && !e_.cellText(row, out).isEmpty())
+                return e_.disabledText(row, out);
+            return {};
+        case Qt::ToolTipRole:
+            if (column >= FIXED_COLUMNS)
+                if (const QString d = e_.disabledText(row, out); !d.isEmpty())
+                    return QStringLiteral("Отключено: ") + d;
+            return {};
         case Qt::CheckStateRole:
             if (column == 0)
                 return e_.checked(row) ? Qt::Checked : Qt::Unchecked;
@@ -200,7 +238,48 @@ Trouter_form::Trouter_form(TExchange& ex, QWidget* parent)
     viewport_ = ListView1->viewport();
     ListView1->installEventFilter(this);
     viewport_->installEventFilter(this);
-    setCentralWidget(ListView1);
+
+    // Below the grid, shown only when there is something in them: the records
+    // of the read table that break a rule, and the disabled records.
+    central_ = new QWidget(this);
+    auto* column = new QVBoxLayout(central_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ListView1, 1);
+    auto box = [this, column](const char* name, const QString& title, QListWidget*& list) {
+        auto* b = new QGroupBox(title, central_);
+        b->setObjectName(QString::fromLatin1(name));
+        list = new QListWidget(b);
+        list->setMaximumHeight(list->fontMetrics().height() * 5 + 8);
+        auto* l = new QVBoxLayout(b);
+        l->addWidget(list);
+        column->addWidget(b);
+        b->hide();
+        return b;
+    };
+    invalidBox_ = box("gbInvalid", QStringLiteral("Неверные записи таблицы, прочитанной из БУК"), invalidList_);
+    invalidList_->setObjectName(QStringLiteral("lbInvalid"));
+    disabledBox_ = box("gbDisabled", QStringLiteral("Отключённые маршруты"), disabledList_);
+    disabledList_->setObjectName(QStringLiteral("lbDisabled"));
+    disabledList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](const char* name, const QString& caption, auto run) {
+        auto* b = new QPushButton(caption, disabledBox_);
+        b->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, this, run);
+        buttons->addWidget(b);
+    };
+    button("btEnableRoute", QStringLiteral("Включить"), [this] { editor_->enableDisabled(selectedDisabled()); });
+    button("btDeleteRoute", QStringLiteral("Удалить"), [this] { editor_->deleteDisabled(selectedDisabled()); });
+    buttons->addStretch(1);
+    static_cast<QVBoxLayout*>(disabledBox_->layout())->addLayout(buttons);
+    // A record picked in either list selects its row in the grid.
+    auto showRow = [this](QListWidgetItem* item) {
+        if (item && item->data(Qt::UserRole).isValid())
+            editor_->select(item->data(Qt::UserRole).toInt());
+    };
+    connect(invalidList_, &QListWidget::itemClicked, this, showRow);
+    connect(disabledList_, &QListWidget::itemClicked, this, showRow);
+    setCentralWidget(central_);
 
     modePanel_ = new QLabel(this);
     modePanel_->setObjectName(QStringLiteral("modePanel"));
@@ -218,6 +297,7 @@ Trouter_form::Trouter_form(TExchange& ex, QWidget* parent)
             showSelection(row);
     });
     connect(editor_.get(), &TRouterEditor::editChanged, this, &Trouter_form::editChanged);
+    connect(editor_.get(), &TRouterEditor::edited, this, &Trouter_form::userEdited);
     connect(
         ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
             editor_->select(current.isValid() ? std::optional<int>(current.row()) : std::nullopt);
@@ -235,11 +315,12 @@ Trouter_form::Trouter_form(TExchange& ex, QWidget* parent)
 
 Trouter_form::~Trouter_form()
 {
-    // The grid and its model read the editor: they go before it does.
+    // The grid, its model and the lists' buttons reach the editor: they go
+    // before it does.
     disconnect(editor_.get(), nullptr, this, nullptr);
     ListView1->removeEventFilter(this);
     viewport_->removeEventFilter(this);
-    delete ListView1;
+    delete central_;
     delete model_;
 }
 
@@ -293,10 +374,22 @@ void Trouter_form::buildActions()
     aClear = edit("aClear", QStringLiteral("Очистить ячейку(Space)"), [this] { editor_->clearCell(); });
     editMenu_->addSeparator();
     aNewTable_ = edit("aNewTable", QStringLiteral("Со&здать таблицу  маршрутизации"), [this] { aNewTable(); });
+    editMenu_->addSeparator();
+    auto selectedRow = [this] {
+        const std::optional<int> row = editor_->selectedRow();
+        return row ? editor_->grid().disabledAt(*row) : std::vector<int>{};
+    };
+    aEnableRoute = edit("aEnableRoute", QStringLiteral("Включить отключённый маршрут"),
+        [this, selectedRow] { editor_->enableDisabled(selectedRow()); });
+    aDeleteRoute = edit("aDeleteRoute", QStringLiteral("Удалить отключённый маршрут"),
+        [this, selectedRow] { editor_->deleteDisabled(selectedRow()); });
     for (QAction* a : {aMode, aStop, aEnter, aDelete, aClear})
         pmGrid->addAction(a);
     pmGrid->addSeparator();
     pmGrid->addAction(aNewTable_);
+    pmGrid->addSeparator();
+    pmGrid->addAction(aEnableRoute);
+    pmGrid->addAction(aDeleteRoute);
 }
 
 // ---------------------------------------------------------------- the frame
@@ -355,12 +448,22 @@ void Trouter_form::aWriteRouter()
 {
     editor_->endEdit();
     const TRouterImage& stored = ex_.image().ROUTER;
+    // Invalid records of the read table cannot go back; the table is encoded
+    // without them, and sent only when the engineer agrees to lose them.
+    TRouterGrid grid = editor_->grid();
+    const int invalid = int(grid.INVALID.size());
+    grid.INVALID.clear();
     QByteArray table;
-    if (const TPackResult refused = ROUTER_WRITE_TABLE(editor_->grid(), stored.BUF.data(), stored.COUNT, table)) {
+    if (const TPackResult refused = ROUTER_WRITE_TABLE(grid, stored.BUF.data(), stored.COUNT, table)) {
         showRefusal(*refused);
         if (TPrompter* p = ex_.prompter())
             p->error(refused->text());
         return;
+    }
+    if (invalid > 0) {
+        TPrompter* p = ex_.prompter();
+        if (!p || !p->askYesNo(windowTitle(), ROUTER_DROP_QUESTION(invalid)))
+            return;
     }
     writeBlock(TBlockId::Router, table);
 }
@@ -386,6 +489,7 @@ void Trouter_form::aNewTable()
         setStatusText(0, why);
         return;
     }
+    userEdited();
     if (fill && !plan->DROPPED.isEmpty()) {
         setStatusText(0, plan->DROPPED.join(QStringLiteral("; ")));
         if (prompter)
@@ -400,6 +504,51 @@ QString Trouter_form::modeText() const
     return modePanel_->text();
 }
 
+void Trouter_form::userEdited()
+{
+    // Every change the engineer makes to the table arrives here, and only
+    // such a change.
+    showKeptAside();
+    updateDisabledActions();
+}
+
+void Trouter_form::showKeptAside()
+{
+    const TRouterGrid& g = editor_->grid();
+    invalidList_->clear();
+    for (const TRouterSkipped& bad : g.INVALID) {
+        auto* item = new QListWidgetItem(ROUTER_INVALID_TEXT(g, bad), invalidList_);
+        if (const std::optional<int> row = ROUTER_SKIPPED_ROW(g, bad))
+            item->setData(Qt::UserRole, *row);
+    }
+    invalidBox_->setVisible(!g.INVALID.empty());
+    disabledList_->clear();
+    for (size_t k = 0; k < g.DISABLED.size(); ++k) {
+        auto* item = new QListWidgetItem(ROUTER_DISABLED_TEXT(g, g.DISABLED[k]), disabledList_);
+        item->setForeground(DISABLED_TEXT);
+        const std::vector<int> rows = g.disabledRows(int(k));
+        if (!rows.empty())
+            item->setData(Qt::UserRole, rows.front());
+    }
+    disabledBox_->setVisible(!g.DISABLED.empty());
+}
+
+std::vector<int> Trouter_form::selectedDisabled() const
+{
+    std::vector<int> out;
+    for (const QModelIndex& i : disabledList_->selectionModel()->selectedRows())
+        out.push_back(i.row());
+    return out;
+}
+
+void Trouter_form::updateDisabledActions()
+{
+    const std::optional<int> row = editor_->selectedRow();
+    const bool any = !editor_->editing() && row && !editor_->grid().disabledAt(*row).empty();
+    aEnableRoute->setEnabled(any);
+    aDeleteRoute->setEnabled(any);
+}
+
 void Trouter_form::gridChanged()
 {
     shownEdit_.reset();
@@ -409,6 +558,7 @@ void Trouter_form::gridChanged()
     h->resizeSection(1, ROUTER_NAME_WIDTH);
     for (int c = FIXED_COLUMNS; c < model_->columnCount(); ++c)
         h->resizeSection(c, ROUTER_COLUMN_WIDTH);
+    showKeptAside();
     editChanged();
 }
 
@@ -437,6 +587,7 @@ void Trouter_form::editChanged()
     for (QAction* a : {aStop, aEnter, aDelete, aClear})
         a->setEnabled(editor_->editActionsEnabled());
     modePanel_->setText(editor_->modeText());
+    updateDisabledActions();
 
     const std::optional<int> selected = editor_->selectedRow();
     if (selected != shownSelection_) {
@@ -445,6 +596,7 @@ void Trouter_form::editChanged()
             const QModelIndex at = model_->index(*selected, editing ? editor_->editColumn() - 1 + FIXED_COLUMNS : 0);
             ListView1->selectionModel()->setCurrentIndex(
                 at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ListView1->scrollTo(at); // a row picked from a list below may lie out of sight
         }
         showSelection(selected);
     }

@@ -8,6 +8,11 @@
 // editor's (modules/routing_editor.h); the window forwards them and shows the
 // result. The controller's image keeps the table as the terminal last held
 // it; the grid is what the user sees and edits.
+//
+// What the grid cannot show as routes is shown beside it: disabled records
+// greyed in their cells and listed below the grid, where the engineer enables
+// or deletes them; records of the read table that break a rule are listed
+// with their number and reason, and a write asks before it leaves them out.
 #include "exchange/windows/block_form.h"
 
 #include <QTimer>
@@ -15,9 +20,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
+class QGroupBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QTableView;
 struct TRouterImage;
@@ -54,6 +62,10 @@ public:
     TRouterEditor& editor() { return *editor_; }
     QTableView* grid() const { return ListView1; }
     QMenu* popupMenu() const { return pmGrid; }
+    // The lists below the grid: invalid records of the read table, disabled
+    // records (hidden while empty).
+    QListWidget* invalidList() const { return invalidList_; }
+    QListWidget* disabledList() const { return disabledList_; }
     // Third status panel: "Редактирование" or "Просмотр".
     QString modeText() const;
     bool cursorTimerActive() const { return Timer1.isActive(); }
@@ -71,6 +83,14 @@ private:
     void gridChanged();
     void editChanged();
     void showSelection(std::optional<int> row);
+    // The one place a change the engineer made to the table arrives (a cell,
+    // a disabled record, a new default table).
+    void userEdited();
+    // Fills the lists of invalid and disabled records from the grid.
+    void showKeptAside();
+    // Enabled state of the actions on the selected row's disabled records.
+    void updateDisabledActions();
+    std::vector<int> selectedDisabled() const;
     // A note for panel 1 that must follow the controller's own texts of the
     // same answer.
     void noteAfterAnswer(const QString& text);
@@ -92,6 +112,13 @@ private:
     QAction* aDelete = nullptr;
     QAction* aClear = nullptr;
     QAction* aNewTable_ = nullptr;
+    QAction* aEnableRoute = nullptr; // the selected row's disabled records become routes
+    QAction* aDeleteRoute = nullptr; // ... or are dropped
+    QWidget* central_ = nullptr;
+    QGroupBox* invalidBox_ = nullptr;
+    QListWidget* invalidList_ = nullptr;
+    QGroupBox* disabledBox_ = nullptr;
+    QListWidget* disabledList_ = nullptr;
     // The cell last drawn as being edited (row, output column), to redraw it
     // when editing moves on.
     std::optional<std::pair<int, int>> shownEdit_;

@@ -43,8 +43,8 @@ struct RouterOnSimulator : ::testing::Test {
         form.action(QStringLiteral("aReadRouter"))->trigger();
         return rig.runUntil([&] { return form.statusText(1) == QStringLiteral("Прочитана таблица маршрут. БУК"); });
     }
-    // Takes the terminal out of work (the access code passed) and writes.
-    bool write()
+    // Takes the terminal out of work (the access code passed).
+    bool takeOut()
     {
         rig.sys->access.setPassed();
         if (!form.action(QStringLiteral("aWriteRouter"))->isEnabled()) {
@@ -52,6 +52,21 @@ struct RouterOnSimulator : ::testing::Test {
             if (!rig.runUntil([&] { return form.action(QStringLiteral("aWriteRouter"))->isEnabled(); }))
                 return false;
         }
+        return true;
+    }
+    // A write that is refused or declined: a while later nothing has been sent.
+    void writeNothing()
+    {
+        ASSERT_TRUE(takeOut());
+        form.action(QStringLiteral("aWriteRouter"))->trigger();
+        rig.tick(200);
+        EXPECT_TRUE(rig.sentWith("wrRouter").empty());
+    }
+    // Takes the terminal out of work and writes.
+    bool write()
+    {
+        if (!takeOut())
+            return false;
         form.action(QStringLiteral("aWriteRouter"))->trigger();
         // Confirmed, then read back and compared.
         return rig.runUntil(
@@ -151,4 +166,59 @@ TEST_F(RouterOnSimulator, ATableThatCannotBeDecodedTurnsTheReadLampRed)
     EXPECT_EQ(form.editor().grid(), before);
     QCoreApplication::processEvents();
     EXPECT_EQ(form.statusText(1), QStringLiteral("Таблица маршрутизации не распознана: список входов пуст"));
+}
+
+// A read table with invalid records: "Нет" to the question sends nothing,
+// "Да" writes the rest, and the terminal holds the table without them.
+TEST_F(RouterOnSimulator, InvalidRecordsGoOnlyWhenTheEngineerAgrees)
+{
+    ASSERT_TRUE(rig.linked());
+    const QByteArray withBad = bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 30, 4, 1, 1, 0, 1, 2, 1, 1, 7, 0, 0});
+    rig.script = [&](const QString& id, const TSimRequest&) {
+        return id == QLatin1String("rdRouter") ? ExchangeRig::data(withBad) : ExchangeRig::toSim();
+    };
+    ASSERT_TRUE(read());
+    rig.script = nullptr;
+    ASSERT_EQ(form.editor().grid().INVALID.size(), 1u);
+    const QByteArray before = terminalTable();
+
+    const QString question = ROUTER_DROP_QUESTION(1);
+    rig.prompter.yesNo = {false};
+    writeNothing();
+    EXPECT_EQ(rig.prompter.questions.last(), question);
+    EXPECT_EQ(terminalTable(), before);
+
+    rig.prompter.yesNo = {true};
+    ASSERT_TRUE(write());
+    EXPECT_EQ(rig.prompter.questions.last(), question);
+    EXPECT_EQ(terminalTable(), bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 2, 1, 1, 7, 0, 0}));
+    EXPECT_TRUE(form.editor().grid().INVALID.empty()) << "the written table is shown";
+}
+
+// The table and its checksum word must fit in 1000 bytes: a grid of 998
+// bytes is written, one of 999 is refused before anything is sent.
+TEST_F(RouterOnSimulator, TheLongestTableIsWrittenAndOneByteMoreIsRefused)
+{
+    ASSERT_TRUE(rig.linked());
+    ASSERT_TRUE(read());
+    auto grid = [](std::vector<uint8_t> in) {
+        TRouterGrid g = TRouterGrid::make(std::move(in), {1});
+        for (int row = 0; row < 164; ++row) // none joins the next
+            g.setCell(row, 1, row < 2 ? TRouterCell{5, 9} : TRouterCell{5});
+        return g;
+    };
+    const QByteArray before = terminalTable();
+    form.editor().setGrid(grid({1, 2, 3, 4, 5, 6, 7}));
+    writeNothing();
+    EXPECT_EQ(terminalTable(), before);
+    const QString limit = QStringLiteral("Значение поля «Объём таблицы маршрутизации с контрольной суммой (1001 байт)» "
+                                         "вне диапазона 7…1000 байт");
+    EXPECT_TRUE(form.statusText(0).contains(limit)) << form.statusText(0).toStdString();
+    ASSERT_FALSE(rig.prompter.errors.isEmpty());
+    EXPECT_EQ(rig.prompter.errors.last(), limit);
+
+    form.editor().setGrid(grid({1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(write());
+    EXPECT_EQ(terminalTable().size(), 998);
+    EXPECT_EQ(rig.sentWith("wrRouter").size(), 8u) << "998 + 4 bytes: seven full pages and one of 106";
 }

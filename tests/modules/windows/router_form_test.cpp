@@ -15,8 +15,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstring>
@@ -169,7 +171,8 @@ TEST_F(RouterForm, PopupAndEditMenuCarryTheEditingActions)
             texts << a->text();
     EXPECT_EQ(texts,
         (QStringList{"Войти в редактор", "Выйти из редактора (Esc)", "Ввод(Enter)", "Удалить символ(BkSpace)",
-            "Очистить ячейку(Space)", "Со&здать таблицу  маршрутизации"}));
+            "Очистить ячейку(Space)", "Со&здать таблицу  маршрутизации", "Включить отключённый маршрут",
+            "Удалить отключённый маршрут"}));
     for (const char* name :
         {"aReadRouter", "aWriteRouter", "aFileLoadParam", "aReadParamAll", "aVivod", "aCloseRouter"})
         EXPECT_NE(form.action(QString::fromLatin1(name)), nullptr) << name;
@@ -263,4 +266,107 @@ TEST_F(RouterForm, TheDefaultTableComesFromTheTreeAndTheConfiguration)
     EXPECT_TRUE(form.statusText(0).contains(QStringLiteral("ВХ16_3")));
     // The stored table is not touched by a plan.
     EXPECT_EQ(sys.image.ROUTER.COUNT, 0);
+}
+
+// A disabled record shows greyed in the cells it would fill and in the list
+// below the grid; the engineer enables it from the grid's pop-up menu or
+// deletes it with the list's button.
+TEST_F(RouterForm, DisabledRecordsShowGreyedAndAreEnabledOrDeleted)
+{
+    // Вх 9…16 → ПРД 9…16 disabled between two routed runs (the simulator's example).
+    const QByteArray table = bytes({1, 9, 0, 1, 9, 0, 1, 1, 8, 2, 1, 0, 1, 9, 0x88, 2, 9, 0, 2, 1, 8, 1, 1, 0, 0});
+    store(sys.image.ROUTER, table);
+    form.showStored();
+    form.show();
+    auto grey = [this](int row, int column) { return model()->index(row, column).data(Qt::ForegroundRole).isValid(); };
+    EXPECT_EQ(shown(8, 3), QStringLiteral("ПА09"));
+    EXPECT_EQ(shown(15, 3), QStringLiteral("ПА16"));
+    EXPECT_TRUE(grey(8, 3));
+    EXPECT_EQ(model()->index(8, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("Отключено: ПА09"));
+    EXPECT_FALSE(checked(8)); // no route
+    EXPECT_EQ(shown(0, 3), QStringLiteral("ПА01"));
+    EXPECT_FALSE(grey(0, 3));
+    QListWidget* list = form.disabledList();
+    ASSERT_TRUE(list->isVisibleTo(&form));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("№ 009..016 \"Вх\"2 - ПА09..16 → \"ПРД\" ПА09..16"));
+    EXPECT_FALSE(form.invalidList()->isVisibleTo(&form));
+
+    auto* enable = form.findChild<QAction*>(QStringLiteral("aEnableRoute"));
+    auto* remove = form.findChild<QAction*>(QStringLiteral("aDeleteRoute"));
+    ASSERT_TRUE(enable && remove);
+    EXPECT_TRUE(form.popupMenu()->actions().contains(enable));
+    EXPECT_TRUE(form.popupMenu()->actions().contains(remove));
+    click(0, 1);
+    EXPECT_FALSE(enable->isEnabled()) << "row 1 has no disabled record";
+    click(10, 1);
+    ASSERT_TRUE(enable->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    enable->trigger();
+    EXPECT_EQ(shown(8, 3), QStringLiteral("ПА09"));
+    EXPECT_FALSE(grey(8, 3));
+    EXPECT_TRUE(checked(15));
+    EXPECT_FALSE(list->isVisibleTo(&form));
+    EXPECT_FALSE(enable->isEnabled());
+    QByteArray enabled;
+    ASSERT_FALSE(form.editor().pack(enabled).has_value());
+    EXPECT_EQ(enabled, bytes({1, 9, 0, 1, 9, 0, 1, 1, 16, 2, 1, 0, 2, 1, 8, 1, 1, 0, 0}));
+
+    // Read again: deleted with the list's button, it is gone from the table.
+    form.showStored();
+    ASSERT_EQ(list->count(), 1);
+    list->item(0)->setSelected(true);
+    auto* del = form.findChild<QPushButton*>(QStringLiteral("btDeleteRoute"));
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->text(), QStringLiteral("Удалить"));
+    del->click();
+    EXPECT_TRUE(shown(8, 3).isEmpty());
+    EXPECT_FALSE(list->isVisibleTo(&form));
+    QByteArray deleted;
+    ASSERT_FALSE(form.editor().pack(deleted).has_value());
+    EXPECT_EQ(deleted, bytes({1, 9, 0, 1, 9, 0, 1, 1, 8, 2, 1, 0, 2, 1, 8, 1, 1, 0, 0}));
+    // The stored table is the terminal's until a write is confirmed.
+    EXPECT_EQ(sys.image.ROUTER.COUNT, table.size());
+}
+
+// Records of the read table that break a rule are listed with their number,
+// row and reason; a write asks before leaving them out, and "Нет" sends
+// nothing.
+TEST_F(RouterForm, InvalidRecordsAreListedAndAWriteAsksFirst)
+{
+    store(sys.image.ROUTER, bytes({1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 30, 4, 1, 1, 0, 1, 2, 1, 2, 2, 0, 0}));
+    form.showStored();
+    form.show();
+    QListWidget* list = form.invalidList();
+    ASSERT_TRUE(list->isVisibleTo(&form));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(),
+        QStringLiteral("Запись № 2, № входа 030: первая команда или длина серии вне 1…32 (байты 01 1E 04 01 01)"));
+    EXPECT_EQ(list->item(1)->text(),
+        QStringLiteral("Запись № 3, № входа 002: номер выхода вне списка выходов 1…1 (байты 01 02 01 02 02)"));
+    EXPECT_EQ(shown(0, 2), QStringLiteral("ПА01"));
+    // Picking one shows its row.
+    emit list->itemClicked(list->item(0));
+    EXPECT_EQ(form.editor().selectedRow(), 29);
+
+    prompter.yesNo = {false};
+    form.aWriteRouter();
+    ASSERT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(prompter.questions[0],
+        QStringLiteral("В таблице, прочитанной из БУК, неверных записей: 2. При записи они будут удалены из БУК. "
+                       "Записать таблицу без них?"));
+    EXPECT_TRUE(prompter.errors.isEmpty());
+    EXPECT_EQ(form.editor().grid().INVALID.size(), 2u) << "kept for the next write";
+    EXPECT_TRUE(list->isVisibleTo(&form));
+
+    // A table refused for another reason is refused before the question.
+    TRouterGrid g = form.editor().grid();
+    TRouterCell eleven;
+    for (uint8_t n = 1; n <= 11; ++n)
+        eleven.push_back(n);
+    g.setCell(3, 1, eleven);
+    form.editor().setGrid(g);
+    form.aWriteRouter();
+    EXPECT_EQ(prompter.questions.size(), 1);
+    EXPECT_EQ(prompter.errors.size(), 1);
 }
