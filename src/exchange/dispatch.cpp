@@ -427,8 +427,10 @@ void TDispatch::ONWRTICKET()
         STORE_RECORD(ex_.image(), written->id, slot, reinterpret_cast<const uint8_t*>(e.PAYLOAD.constData()),
             int(e.PAYLOAD.size()));
     emit ex_.writeConfirmed(id, e.CODE_FUNC, slot);
-    if (stores)
+    if (stores) {
+        emit ex_.blockWritten(written->id, slot);
         emit ex_.recordChanged(written->id, slot);
+    }
 
     if (e.CODE_FUNC == WRITE_HOST_CONTROL_REG) {
         if (id == QLatin1String("wrControlReg_ta_ats"))
@@ -520,8 +522,13 @@ void TDispatch::checkReadBack(TBlockId block, int slot)
     const QByteArray got = RECORD_BYTES(ex_.image(), block, slot);
     const TBlockDef& b = BLOCK(block);
     if (got == r.sent) {
-        // A block whose write has no confirmation text of its own still says it was checked.
-        const QString confirmed = r.confirmed.isEmpty() ? QStringLiteral("Записано в терминал") : r.confirmed;
+        // A block whose window words its own confirmation says it as its read text does.
+        QString confirmed = r.confirmed;
+        if (confirmed.isEmpty()) {
+            const QString read = b.readText ? QString::fromUtf8(b.readText) : QString();
+            confirmed = read.startsWith(QStringLiteral("Прочитаны ")) ? QStringLiteral("Записаны ") + read.mid(10)
+                                                                     : QStringLiteral("Записано в терминал");
+        }
         ex_.text(b.form, slot, 1, confirmed + QStringLiteral(" — проверено"));
         emit ex_.writeVerified(block, slot, r.sent, got);
         return;

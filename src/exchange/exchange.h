@@ -230,6 +230,9 @@ signals:
     void answerArrived(const QString& id, int slot, uint16_t start, const QByteArray& data);
     // The terminal confirmed a write.
     void writeConfirmed(const QString& id, uint8_t func, int slot);
+    // The terminal confirmed the whole of a block's write (every page of a
+    // paged one); the record now holds it.
+    void blockWritten(TBlockId block, int slot);
     // A confirmed write was read back: sent is the record as written, got as
     // read back (equal when the terminal holds what was sent).
     void writeVerified(TBlockId block, int slot, const QByteArray& sent, const QByteArray& got);

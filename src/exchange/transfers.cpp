@@ -342,10 +342,12 @@ void TTransfers::pagedWriteTicket(const TRequest_bus& e)
         d.ROUTER.BUF.fill(0);
         std::memcpy(d.ROUTER.BUF.data(), table.constData(), size_t(table.size()));
         d.ROUTER.COUNT = int32_t(table.size());
+        emit ex_.blockWritten(TBlockId::Router, -1);
         emit ex_.recordChanged(TBlockId::Router, -1);
     } else {
         STORE_RECORD(
             d, TBlockId::ParamTchPrd, -1, reinterpret_cast<const uint8_t*>(written.constData()), int(written.size()));
+        emit ex_.blockWritten(TBlockId::ParamTchPrd, -1);
         emit ex_.recordChanged(TBlockId::ParamTchPrd, -1);
         d.FLAG_SAVE_PARAM = true;
     }

@@ -86,9 +86,9 @@ TBlockForm::TBlockForm(TExchange& ex, TFormId form, const QString& caption, cons
         }
         recordChanged(block, slot);
     };
-    connect(&ex, &TExchange::writeConfirmed, this, [this](const QString& id, uint8_t, int slot) {
+    connect(&ex, &TExchange::blockWritten, this, [this](TBlockId block, int slot) {
         if (link_->mine(slot))
-            editWritten(id);
+            editWritten(block);
     });
     connect(&ex, &TExchange::writeVerified, this,
         [this](TBlockId block, int slot, const QByteArray& sent, const QByteArray& got) {
@@ -345,12 +345,9 @@ bool TBlockForm::writeEdits(TBlockId block)
     return writeQueued_;
 }
 
-void TBlockForm::editWritten(const QString& wrId)
+void TBlockForm::editWritten(TBlockId block)
 {
-    const auto done = [&wrId](const TEdit& e) {
-        const TBlockDef& b = BLOCK(e.block);
-        return b.wrId && wrId == QLatin1String(b.wrId) && e.writtenAt == e.generation;
-    };
+    const auto done = [block](const TEdit& e) { return e.block == block && e.writtenAt == e.generation; };
     if (std::erase_if(edited_, done) > 0)
         setModifiedState();
 }

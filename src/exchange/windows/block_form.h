@@ -125,7 +125,7 @@ private:
     void setModifiedState();
     void showReadBackDifferences(TBlockId block, int slot, const QByteArray& sent, const QByteArray& got);
     // A confirmed write of a block whose edit is unchanged since it was sent.
-    void editWritten(const QString& wrId);
+    void editWritten(TBlockId block);
     // A block and the edit generation it was written at.
     struct TEdit {
         TBlockId block;

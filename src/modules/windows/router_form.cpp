@@ -482,7 +482,7 @@ void Trouter_form::aNewTable()
     if (!plan)
         return;
     TPrompter* prompter = ex_.prompter();
-    const bool fill = prompter && prompter->askYesNo(windowTitle(), ROUTER_FILL_QUESTION);
+    const bool fill = prompter && prompter->askYesNo(windowTitle().remove(QStringLiteral("[*]")), ROUTER_FILL_QUESTION);
     const QByteArray image = plan->image(fill);
     QString why;
     if (!editor_->refresh(reinterpret_cast<const uint8_t*>(image.constData()), int(image.size()), &why)) {
@@ -508,6 +508,7 @@ void Trouter_form::userEdited()
 {
     // Every change the engineer makes to the table arrives here, and only
     // such a change.
+    markEdited(TBlockId::Router);
     showKeptAside();
     updateDisabledActions();
 }

@@ -69,7 +69,7 @@ TEST(BmkFormsOnSimulator, TakeTheModuleOutWriteItsSettingsAndReadThemBack)
     child<QComboBox>(*param, "cbSlot3")->setCurrentIndex(1); // "УМ-40-00"
     child<QComboBox>(*param, "cbSlot4")->setCurrentIndex(1);
     param->action("aWrParam")->trigger();
-    ASSERT_TRUE(rig.runUntil([&] { return param->statusText(1) == "Записаны параметры ТЧ БМК"; }));
+    ASSERT_TRUE(rig.runUntil([&] { return param->statusText(1) == "Записаны параметры ТЧ БМК — проверено"; }));
     const QByteArray stored = rig.sim.block(STATION_BMK, SUPERVIZOR);
     ASSERT_EQ(stored.size(), 22);
     EXPECT_EQ(uint8_t(stored[0]), 2);

@@ -191,7 +191,7 @@ TEST_F(RackFormsOnSimulator, OutputBlockReadEditWriteReadBackAndRelayTest)
     child<QLineEdit>(w, "edTon1")->setText("0,8");
     child<QLineEdit>(w, "edTdel1")->setText("7");
     w.action("aWrParam")->trigger();
-    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока ВЫХ1"));
+    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока ВЫХ1 — проверено")); // confirmed and read back
     const QByteArray stored = rig.sim.block(32, 0);
     EXPECT_EQ(uint8_t(stored[2]), 80);
     EXPECT_EQ(uint8_t(stored[11]), 7);
@@ -239,7 +239,7 @@ TEST_F(RackFormsOnSimulator, SdhReadEditWriteReadBack)
     child<QSpinBox>(w, "seAddress0")->setValue(9);
     child<QComboBox>(w, "cbClock2")->setCurrentIndex(1); // both MASTER: port 2 goes back to SLAVE
     w.action("aWrParam")->trigger();
-    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока SDH"));
+    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока SDH — проверено")); // confirmed and read back
     const QByteArray stored = rig.sim.block(37, 0);
     EXPECT_EQ(stored.mid(2, 4).toHex(' '), "f0 03 00 00");
     EXPECT_EQ(uint8_t(stored[1]) & 0x0C, 0x04);
@@ -274,7 +274,7 @@ TEST_F(RackFormsOnSimulator, MmoReadEditWriteReadBack)
     child<QLineEdit>(w, "edCoef2")->setText("2.5");
     child<QComboBox>(w, "cbCh2")->setCurrentIndex(5);
     w.action("aWrParam")->trigger();
-    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока MMO"));
+    ASSERT_TRUE(waitText(w, 1, "Записаны параметры блока MMO — проверено")); // confirmed and read back
     const QByteArray stored = rig.sim.block(38, 0);
     EXPECT_EQ(stored.mid(5, 2).toHex(' '), "ff fe");
     EXPECT_EQ(uint8_t(stored[2]), 5);

@@ -222,3 +222,32 @@ TEST_F(RouterOnSimulator, TheLongestTableIsWrittenAndOneByteMoreIsRefused)
     EXPECT_EQ(terminalTable().size(), 998);
     EXPECT_EQ(rig.sentWith("wrRouter").size(), 8u) << "998 + 4 bytes: seven full pages and one of 106";
 }
+
+TEST_F(RouterOnSimulator, AnAnswerKeepsAnEditedGrid)
+{
+    ASSERT_TRUE(rig.linked());
+    form.opened();
+    ASSERT_TRUE(rig.runUntil([&] { return form.statusText(1) == QStringLiteral("Прочитана таблица маршрут. БУК"); }));
+    const int row = 2 * 32 + 6;
+    form.editor().mouseDown(row, ROUTER_ROW_CAPTION_WIDTH + ROUTER_NAME_WIDTH + ROUTER_COLUMN_WIDTH + 5);
+    for (QChar c : QStringLiteral("20"))
+        form.editor().key(c);
+    form.editor().enter();
+    form.editor().escape();
+    const TRouterGrid edited = form.editor().grid();
+    ASSERT_TRUE(form.isWindowModified());
+
+    // The indication window opening reads the table again in the background.
+    const size_t reads = rig.sentWith("rdRouter").size();
+    ASSERT_TRUE(rig.ex().readBlock(TBlockId::Router));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.sentWith("rdRouter").size() >= reads + 2; }));
+    rig.tick(50);
+    EXPECT_EQ(form.editor().grid(), edited);
+    EXPECT_TRUE(form.isWindowModified());
+
+    ASSERT_TRUE(write());
+    EXPECT_FALSE(form.isWindowModified()) << "every page confirmed";
+    QByteArray expected;
+    ASSERT_FALSE(CODE_FROM_LIST(edited, expected).has_value());
+    EXPECT_EQ(terminalTable().toHex(' '), expected.toHex(' '));
+}

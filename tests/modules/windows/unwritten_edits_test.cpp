@@ -154,7 +154,8 @@ TEST(UnwrittenEdits, ReadingAgainAndClosingAskFirst)
     // Write: the edit goes to the terminal, then the window closes.
     p.editChoices = {EditChoice::Write};
     EXPECT_TRUE(t.form.close());
-    ASSERT_TRUE(t.rig.runUntil([&] { return !t.form.isWindowModified(); }));
+    ASSERT_TRUE(t.rig.runUntil([&] { return t.form.statusText(1) == "Записаны параметры БУ — проверено"; }));
+    EXPECT_FALSE(t.form.isWindowModified());
     EXPECT_EQ(uint8_t(t.rig.sim.block(STATION_BU, SUPERVIZOR)[0]), 77) << "the restart time went out";
 
     // "Прочитать" with Yes throws the edit away and reads the block.
