@@ -60,8 +60,9 @@ TTchPrdState TTchPrdEditor::unpack(const TParamTchPrd& r)
     return s;
 }
 
-void TTchPrdEditor::chooseVariant(TTchPrdState& s, int position)
+void TTchPrdEditor::chooseVariant(TTchPrdState& s, int position, const TChannelPlans& plans)
 {
+    s.notice.clear();
     if (position < 0 || position >= N_PRD_VARIANTS) {
         s.variant = -1;
         s.description = NO_VARIANT_TEXT;
@@ -71,15 +72,31 @@ void TTchPrdEditor::chooseVariant(TTchPrdState& s, int position)
     s.variant = position;
     const TVariantName& v = PLAN_NAMES_PRD[size_t(position)];
     s.description = QString::fromUtf8(v.description);
-    const TPrdPlan plan = prdDefaultPlan(v.code);
-    for (size_t c = 0; c < s.grid.size(); ++c)
-        for (int col = 0; col < 2; ++col)
-            s.grid[c][size_t(col)] = cellEdit(v.code, col, uint16_t(hzToRaw(plan[size_t(col) * 32 + c])));
     s.showCommands33to64 = prdHasCommands33to64(v.code);
+    if (const auto plan = plans.prdPlan(v.code)) {
+        for (size_t c = 0; c < s.grid.size(); ++c)
+            for (int col = 0; col < 2; ++col)
+                s.grid[c][size_t(col)] = cellEdit(v.code, col, uint16_t(hzToRaw(plan->at(size_t(col) * 32 + c))));
+        return;
+    }
+    // No plan is known: the frequencies stay; only "любой <>" of variant D follows the variant.
+    for (auto& row : s.grid)
+        for (int col = 0; col < 2; ++col) {
+            TNumEdit& e = row[size_t(col)];
+            const bool any = e.text.trimmed() == ANY_FREQUENCY_TEXT;
+            const bool untouchedZero = e.text == e.shown.text && e.shown.raw == 0;
+            if (any || (untouchedZero && col == 0 && v.code == PRD_CODE_D))
+                e = cellEdit(v.code, col, 0);
+        }
+    s.notice = prdPlanUnknownText(position);
 }
 
 TPackResult TTchPrdEditor::pack(const TTchPrdState& s, TParamTchPrd& r)
 {
+    // A variant the program does not know: what its plan means is not known either.
+    const auto code = selectedCode(s);
+    if (!code)
+        return prdVariantRefusal(r.TIPKODCOMM);
     TParamTchPrd q = r;
     int64_t v = 0;
     const auto byteField = [&v](const QString& caption, const TNumEdit& e, uint8_t& out) -> TPackResult {
@@ -104,23 +121,21 @@ TPackResult TTchPrdEditor::pack(const TTchPrdState& s, TParamTchPrd& r)
         return bad;
     q.FREQCF = uint16_t(v);
 
-    if (const auto code = selectedCode(s)) {
-        q.TIPKODCOMM = *code;
-        q.PA_LONG = int32_t(s.paLong);
-        q.PA_LONG64 = int32_t(s.paLong64);
-        for (size_t c = 0; c < s.grid.size(); ++c)
-            for (int col = 0; col < 2; ++col) {
-                const TNumEdit& e = s.grid[c][size_t(col)];
-                auto& target = col == 0 ? q.FREQ1PA[c] : q.FREQ2PA[c];
-                if (col == 0 && *code == PRD_CODE_D && e.text.trimmed() == ANY_FREQUENCY_TEXT) {
-                    target = 0;
-                    continue;
-                }
-                if (auto bad = take(parseHz(gridCaption(col, c), e), v))
-                    return bad;
-                target = uint16_t(v);
+    q.TIPKODCOMM = *code;
+    q.PA_LONG = int32_t(s.paLong);
+    q.PA_LONG64 = int32_t(s.paLong64);
+    for (size_t c = 0; c < s.grid.size(); ++c)
+        for (int col = 0; col < 2; ++col) {
+            const TNumEdit& e = s.grid[c][size_t(col)];
+            auto& target = col == 0 ? q.FREQ1PA[c] : q.FREQ2PA[c];
+            if (col == 0 && *code == PRD_CODE_D && e.text.trimmed() == ANY_FREQUENCY_TEXT) {
+                target = 0;
+                continue;
             }
-    }
+            if (auto bad = take(parseHz(gridCaption(col, c), e), v))
+                return bad;
+            target = uint16_t(v);
+        }
     setRecordKs(q);
     r = q;
     return std::nullopt;

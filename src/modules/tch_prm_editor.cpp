@@ -20,18 +20,24 @@ void showVisibility(TTchPrmState& s)
     s.showThresholds2 = code && hasSecondThresholds(*code);
 }
 
-void showGrid(std::array<TTchPrmRow, 32>& grid, const TPrmPlan& plan, std::optional<uint8_t> code, uint8_t buVersion)
+void showGrid(std::array<TTchPrmRow, 32>& grid, const TPrmPlan& plan, std::optional<uint8_t> code, uint8_t buVersion,
+    const TChannelPlans& plans)
 {
     for (size_t c = 0; c < grid.size(); ++c)
-        grid[c] = {prmFrequencyText(code, 0, plan[c], buVersion), prmFrequencyText(code, 1, plan[32 + c], buVersion)};
+        grid[c] = {plans.prmFrequencyText(code, 0, plan[c], buVersion),
+            plans.prmFrequencyText(code, 1, plan[32 + c], buVersion)};
 }
 
-// Commands 33…64 of 6А come from its fixed plan; other variants show none.
-void showGrid64(TTchPrmState& s, uint8_t buVersion)
+// Commands 33…64 of 6А come from its plan, when that is known; otherwise,
+// and for other variants, the cells stay empty.
+void showGrid64(TTchPrmState& s, uint8_t buVersion, const TChannelPlans& plans)
 {
     const auto code = selectedCode(s);
-    const bool has = code && hasCommands33to64(*code);
-    showGrid(s.grid64, has ? prmPlan33to64() : TPrmPlan{}, code, buVersion);
+    const auto plan = code && hasCommands33to64(*code) ? plans.prmPlan33to64(*code) : std::nullopt;
+    if (plan)
+        showGrid(s.grid64, *plan, code, buVersion, plans);
+    else
+        s.grid64.fill({});
 }
 
 QString gridCaption(int column, size_t command)
@@ -59,6 +65,16 @@ TParsed parsePlanNumber(const QString& caption, const QString& text, bool anyAll
     if (i == 0 || !(rest.isEmpty() || rest.startsWith(QLatin1Char('='))))
         return TRefusal{caption, range, true};
     return n;
+}
+
+// A cell shown again for another variant: its number under that variant's
+// rule. A text that is no number stays as typed, for pack to refuse.
+QString reshown(const QString& text, int column, uint8_t code, uint8_t buVersion, const TChannelPlans& plans)
+{
+    const auto parsed = parsePlanNumber({}, text, true);
+    if (const auto* n = std::get_if<int64_t>(&parsed))
+        return plans.prmFrequencyText(code, column, int(*n), buVersion);
+    return text;
 }
 
 QString variantText(uint8_t code)
@@ -101,7 +117,7 @@ const std::array<TTchPrmField, N_TCH_PRM_RAW>& tchPrmRawFields()
     return f;
 }
 
-TTchPrmState TTchPrmEditor::unpack(const TParamTchPrm& r, uint8_t buVersion)
+TTchPrmState TTchPrmEditor::unpack(const TParamTchPrm& r, uint8_t buVersion, const TChannelPlans& plans)
 {
     TTchPrmState s;
     s.delayOnPa = shownInteger(r.DELAY_ONPA);
@@ -114,8 +130,8 @@ TTchPrmState TTchPrmEditor::unpack(const TParamTchPrm& r, uint8_t buVersion)
     TPrmPlan stored{};
     std::copy(r.FREQ1PA.begin(), r.FREQ1PA.end(), stored.begin());
     std::copy(r.FREQ2PA.begin(), r.FREQ2PA.end(), stored.begin() + 32);
-    showGrid(s.grid, stored, selectedCode(s), buVersion);
-    showGrid64(s, buVersion);
+    showGrid(s.grid, stored, selectedCode(s), buVersion, plans);
+    showGrid64(s, buVersion, plans);
     const auto& db = tchPrmDbFields();
     for (size_t i = 0; i < db.size(); ++i) {
         const uint16_t v = r.*db[i].field;
@@ -129,8 +145,9 @@ TTchPrmState TTchPrmEditor::unpack(const TParamTchPrm& r, uint8_t buVersion)
     return s;
 }
 
-void TTchPrmEditor::chooseVariant(TTchPrmState& s, int position, uint8_t buVersion)
+void TTchPrmEditor::chooseVariant(TTchPrmState& s, int position, uint8_t buVersion, const TChannelPlans& plans)
 {
+    s.notice.clear();
     if (position < 0 || position >= N_PRM_VARIANTS) {
         s.variant = -1;
         s.description = NO_VARIANT_TEXT;
@@ -138,14 +155,26 @@ void TTchPrmEditor::chooseVariant(TTchPrmState& s, int position, uint8_t buVersi
         s.variant = position;
         const TVariantName& v = PLAN_NAMES_PRM[size_t(position)];
         s.description = QString::fromUtf8(v.description);
-        showGrid(s.grid, prmDefaultPlan(v.code), v.code, buVersion);
+        if (const auto plan = plans.prmPlan(v.code))
+            showGrid(s.grid, *plan, v.code, buVersion, plans);
+        else {
+            // No plan is known: the numbers stay, shown with this variant's frequencies.
+            for (TTchPrmRow& row : s.grid)
+                row = {
+                    reshown(row.freq1, 0, v.code, buVersion, plans), reshown(row.freq2, 1, v.code, buVersion, plans)};
+            s.notice = prmPlanUnknownText(position);
+        }
     }
-    showGrid64(s, buVersion);
+    showGrid64(s, buVersion, plans);
     showVisibility(s);
 }
 
 TPackResult TTchPrmEditor::pack(const TTchPrmState& s, TParamTchPrm& r)
 {
+    // A variant the program does not know: what its plan means is not known either.
+    const auto code = selectedCode(s);
+    if (!code)
+        return prmVariantRefusal(r.TIPKODCOMM);
     TParamTchPrm q = r;
     int64_t v = 0;
     if (auto bad = take(parseInteger(integerField(TCH_PRM_DELAY_PA, 0, 255), s.delayPa), v))
@@ -155,19 +184,17 @@ TPackResult TTchPrmEditor::pack(const TTchPrmState& s, TParamTchPrm& r)
         return bad;
     q.DELAY_ONPA = uint8_t(v);
 
-    if (const auto code = selectedCode(s)) {
-        q.TIPKODCOMM = *code;
-        q.PA_LONG = int32_t(s.paLong);
-        q.PA_LONG64 = int32_t(s.paLong64);
-        const bool anyAllowed = *code == PRM_CODE_D;
-        for (size_t c = 0; c < s.grid.size(); ++c) {
-            if (auto bad = take(parsePlanNumber(gridCaption(0, c), s.grid[c].freq1, anyAllowed), v))
-                return bad;
-            q.FREQ1PA[c] = uint8_t(v);
-            if (auto bad = take(parsePlanNumber(gridCaption(1, c), s.grid[c].freq2, false), v))
-                return bad;
-            q.FREQ2PA[c] = uint8_t(v);
-        }
+    q.TIPKODCOMM = *code;
+    q.PA_LONG = int32_t(s.paLong);
+    q.PA_LONG64 = int32_t(s.paLong64);
+    const bool anyAllowed = *code == PRM_CODE_D;
+    for (size_t c = 0; c < s.grid.size(); ++c) {
+        if (auto bad = take(parsePlanNumber(gridCaption(0, c), s.grid[c].freq1, anyAllowed), v))
+            return bad;
+        q.FREQ1PA[c] = uint8_t(v);
+        if (auto bad = take(parsePlanNumber(gridCaption(1, c), s.grid[c].freq2, false), v))
+            return bad;
+        q.FREQ2PA[c] = uint8_t(v);
     }
 
     const auto& db = tchPrmDbFields();
@@ -187,7 +214,7 @@ TPackResult TTchPrmEditor::pack(const TTchPrmState& s, TParamTchPrm& r)
     return std::nullopt;
 }
 
-TListRows TTchPrmEditor::listing(const TParamTchPrm& r, uint8_t buVersion)
+TListRows TTchPrmEditor::listing(const TParamTchPrm& r, uint8_t buVersion, const TChannelPlans& plans)
 {
     TListRows rows;
     int item = 0;
@@ -217,8 +244,8 @@ TListRows TTchPrmEditor::listing(const TParamTchPrm& r, uint8_t buVersion)
         if (r.FREQ1PA[c] == 0 && r.FREQ2PA[c] == 0)
             continue;
         rows.push_back(listRow({}, QStringLiteral("Сигналы команды №%1 (Гц)").arg(c + 1),
-            prmFrequencyText(code, 0, r.FREQ1PA[c], buVersion) + QStringLiteral("; ") +
-                prmFrequencyText(code, 1, r.FREQ2PA[c], buVersion)));
+            plans.prmFrequencyText(code, 0, r.FREQ1PA[c], buVersion) + QStringLiteral("; ") +
+                plans.prmFrequencyText(code, 1, r.FREQ2PA[c], buVersion)));
     }
     return rows;
 }

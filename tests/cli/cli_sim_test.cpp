@@ -18,6 +18,7 @@
 #include "model/device_image.h"
 #include "model/format.h"
 #include "model/zip.h"
+#include "modules/channel_plans.h"
 #include "sim_server.h"
 #include "sim_terminal.h"
 
@@ -168,6 +169,21 @@ void raiseInputCheckPeriod(const QString& folder)
     p[1] = uint8_t(tak >> 8);
     SET_KSUM(TParam_in::SIZE, p);
     ASSERT_TRUE(writeFile(file, b));
+}
+
+// A damaged frequency plan file of the site is named on the error output; the
+// run goes on with the built-in plans.
+TEST_F(CliOnSimulator, ADamagedPlanFileIsNamed)
+{
+    QFile f(QDir(home.path()).filePath(QStringLiteral("channel_plans.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[prm 99]\n");
+    f.close();
+    const CliRun r = run({QStringLiteral("status"), QStringLiteral("--json")});
+    useSiteChannelPlans(QString());
+    EXPECT_EQ(r.code, EXIT_OK) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("channel_plans.ini», строка 1: нет варианта приёмника с кодом 99")))
+        << r.err.toStdString();
 }
 
 TEST_F(CliOnSimulator, StatusJsonIsTheSimulatorsState)

@@ -14,6 +14,7 @@
 #include "model/codes.h"
 #include "model/scramble.h"
 #include "modules/boi_block.h"
+#include "modules/channel_plans.h"
 #include "modules/vch_blocks.h"
 #include "sim_frames.h"
 #include "sim_rig.h"
@@ -229,6 +230,23 @@ TEST_F(FuzzCorpus, EveryTargetGetsValidSeeds)
         {"two_names", HISTORY_BYTES({QStringLiteral("Иванов И.И."), QStringLiteral("Петров П.П.")})},
         {"crlf", QByteArray("Service A\r\nService B\r\n")},
     };
+
+    // --- the frequency plan files: the built-in one, and a site's own
+    {
+        QFile shipped(QStringLiteral(":/plans/channel_plans.ini"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const QByteArray builtIn = shipped.readAll();
+        const QByteArray site = "[prm 9]\nrule = 1..4: 120*n + 1020\n"
+                                "freq1 = 1 2 3 4 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+                                "freq2 = 4,3,2,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                "[prd 7]\nfreq1 = 1140 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+                                "freq2 = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 660\n";
+        for (const QByteArray& text : {builtIn, site}) {
+            TChannelPlans plans = shippedChannelPlans();
+            EXPECT_TRUE(plans.merge(text, QStringLiteral("seed")).empty());
+        }
+        corpus["channel_plans_fuzz"] = {{"built_in.ini", builtIn}, {"site.ini", site}};
+    }
 
     // --- recordings and the recorder windows' state files
     {

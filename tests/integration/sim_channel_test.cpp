@@ -46,12 +46,25 @@ bool delayInRange(uint8_t d)
     return d >= 1 && d <= 10;
 }
 
+// Every number of the receiver's plan has a frequency under its variant's rule.
 bool planHasFrequencies(uint8_t code, const std::array<uint8_t, 32>& f1, const std::array<uint8_t, 32>& f2)
 {
     for (size_t c = 0; c < 32; ++c)
         for (uint8_t n : {f1[c], f2[c]})
-            if (n != 0 && !prmFrequencyHz(code, n, BU_VERSION))
+            if (n != 0 && !shippedChannelPlans().prmFrequencyHz(code, n, BU_VERSION))
                 return false;
+    return true;
+}
+
+// The transmitter holds the plan the program ships for its variant.
+bool holdsShippedPlan(const TParamTchPrd& r)
+{
+    const auto plan = shippedChannelPlans().prdPlan(r.TIPKODCOMM);
+    if (!plan)
+        return false;
+    for (size_t c = 0; c < 32; ++c)
+        if (r.FREQ1PA[c] * 10u != (*plan)[c] || r.FREQ2PA[c] * 10u != (*plan)[32 + c])
+            return false;
     return true;
 }
 
@@ -67,21 +80,17 @@ TEST(SimChannel, EveryBlockDecodesToValuesTheEditorsShow)
         {"ТЧ ПРМ", MOD_PRM_TCH,
             [](const QByteArray& b) {
                 const auto r = decode<TParamTchPrm>(b);
-                return r && ksRight(*r) && r->TIPKODCOMM == PRM_CODE_6A && r->POROG_CS == 283 && r->POROG_LOW == 400 &&
-                    r->POROG_HIGH == 798 && r->PA_LONG64 != 0 && r->FREQ1PA[0] != 0 &&
+                return r && ksRight(*r) && r->TIPKODCOMM == 0 && r->POROG_CS == 283 && r->POROG_LOW == 400 &&
+                    r->POROG_HIGH == 798 && r->FREQ2PA[0] != 0 && r->FREQ2PA[15] != 0 &&
                     planHasFrequencies(r->TIPKODCOMM, r->FREQ1PA, r->FREQ2PA) &&
                     unchangedByEditor<TTchPrmEditor>(*r, BU_VERSION);
             }},
         {"ТЧ ПРД", MOD_PRD_TCH,
             [](const QByteArray& b) {
                 const auto r = decode<TParamTchPrd>(b);
-                if (!r || !ksRight(*r) || r->TIPKODCOMM != PRD_CODE_6A || r->FREQCF == 0 || r->AMPLKS == 0 ||
-                    r->AMPLKS > AMPL_FULL || r->AMPLPA == 0 || r->AMPLPA > AMPL_FULL || r->PA_LONG64 == 0)
-                    return false;
-                for (size_t c = 0; c < 32; ++c)
-                    if (r->FREQ1PA[c] == 0 || r->FREQ2PA[c] == 0 || r->FREQ2PA[c] > 400)
-                        return false;
-                return unchangedByEditor<TTchPrdEditor>(*r);
+                return r && ksRight(*r) && r->TIPKODCOMM == 0 && r->FREQCF != 0 && r->AMPLKS != 0 &&
+                    r->AMPLKS <= AMPL_FULL && r->AMPLPA != 0 && r->AMPLPA <= AMPL_FULL && holdsShippedPlan(*r) &&
+                    unchangedByEditor<TTchPrdEditor>(*r);
             }},
         {"ОК ПРМ", MOD_PRM_OK,
             [](const QByteArray& b) {
@@ -132,8 +141,8 @@ TEST(SimChannel, EveryBlockDecodesToValuesTheEditorsShow)
     // The live records in RAM.
     const auto prm = decode<TContextPRM>(sim.ram(STATION_BU, RAM_ADDR(VIRT_PAGE_CONTEXT_PRM, 0), 15));
     ASSERT_TRUE(prm);
-    EXPECT_TRUE(prmFrequencyHz(PRM_CODE_6A, prm->ACURFREQIN1, BU_VERSION));
-    EXPECT_TRUE(prmFrequencyHz(PRM_CODE_6A, prm->ACURFREQIN2, BU_VERSION));
+    EXPECT_EQ(prm->ACURFREQIN1, 0); // variant 1 uses frequency 2 alone
+    EXPECT_EQ(shippedChannelPlans().prmFrequencyHz(0, prm->ACURFREQIN2, BU_VERSION), 1140);
     EXPECT_EQ(prm->APOROGKS_SV, 283);
     const auto prd = decode<TContextPRD>(sim.ram(STATION_BU, RAM_ADDR(VIRT_PAGE_CONTEXT_PRD, 0), 6));
     ASSERT_TRUE(prd);

@@ -1,4 +1,5 @@
-// Units, parsing, coding variants and frequency plans of the channel editors.
+// Units, parsing and coding variants of the channel editors (their
+// frequency plans: channel_plans_test.cpp).
 #include "model/format.h"
 #include "model/tch_variant.h"
 #include "model/text.h"
@@ -167,70 +168,6 @@ TEST(ChannelVariants, VisibilityFollowsTheCode)
     EXPECT_EQ(ext, std::set<int>{14});
     EXPECT_EQ(second, (std::set<int>{12, 16, 17, 18}));
     EXPECT_EQ(prdExt, std::set<int>{10});
-}
-
-TEST(ChannelVariants, FrequencyTextsOfTheReceiver)
-{
-    struct Case {
-        std::optional<uint8_t> code;
-        int column;
-        int n;
-        uint8_t version;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, 1, 1, 25, "1 = 1140"},
-        {0, 1, 8, 25, "8 = 1560"},
-        {0, 1, 9, 25, "9 = 660"},
-        {0, 1, 16, 25, "16 = 1080"},
-        {0, 1, 0, 25, "0"},
-        {0, 1, 40, 25, "40"}, // no frequency 40 in variant 1: the number stays
-        {2, 0, 32, 25, "32 = 3000"},
-        {7, 0, 12, 25, "12 = 2460"},
-        {16, 0, 1, 25, "1 = 400"},
-        {12, 0, 1, 23, "1 = 400"},
-        {12, 0, 1, 22, "1"}, // older firmware: 3С has no frequencies of its own
-        {11, 0, 0, 25, "любой <>"},
-        {11, 1, 0, 25, "0"},
-        {std::nullopt, 0, 7, 25, "7"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(prmFrequencyText(c.code, c.column, c.n, c.version), QString::fromUtf8(c.text))
-            << int(c.code.value_or(255)) << " n=" << c.n;
-}
-
-// Every default plan uses only numbers its variant has frequencies for, and
-// every transmitter variant starts from a plan.
-TEST(ChannelVariants, DefaultPlansStayInsideTheirVariants)
-{
-    for (const auto& v : PLAN_NAMES_PRM) {
-        const TPrmPlan plan = prmDefaultPlan(v.code);
-        int used = 0;
-        for (uint8_t n : plan)
-            if (n != 0) {
-                ++used;
-                EXPECT_TRUE(prmFrequencyHz(v.code, n, 255).has_value()) << int(v.code) << " n=" << int(n);
-            }
-        EXPECT_GT(used, 0) << int(v.code);
-    }
-    for (uint8_t n : prmPlan33to64())
-        EXPECT_TRUE(n == 0 || prmFrequencyHz(PRM_CODE_6A, n, 255).has_value());
-    for (const auto& v : PLAN_NAMES_PRD) {
-        const TPrdPlan plan = prdDefaultPlan(v.code);
-        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](uint16_t hz) { return hz != 0; })) << int(v.code);
-    }
-}
-
-// Transmitter variant 1 sends frequency 2 only: 1140…1560 Hz for commands
-// 1…8 and 660…1080 Hz for 9…16.
-TEST(ChannelVariants, TransmitterVariantOnePlan)
-{
-    const TPrdPlan plan = prdDefaultPlan(0);
-    for (int c = 0; c < 32; ++c) {
-        EXPECT_EQ(plan[size_t(c)], 0) << c;
-        const int expected = c < 8 ? 1140 + 60 * c : c < 16 ? 660 + 60 * (c - 8) : 0;
-        EXPECT_EQ(plan[size_t(32 + c)], expected) << c;
-    }
 }
 
 } // namespace

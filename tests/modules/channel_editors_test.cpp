@@ -97,12 +97,13 @@ struct ChannelEditors : ::testing::Test {
 
 TEST_F(ChannelEditors, WriteBackUnchangedBlocksByteForByte)
 {
-    // Voice blocks: known variants, unknown codes (33 receiver, 13 transmitter),
-    // variant D, and 3С on firmware that has no frequencies for it.
-    for (uint8_t code : {0, 11, 14, 33})
+    // Voice blocks: known variants, variant D, and 3С on firmware that has no
+    // frequencies for it. (An unknown code is not written at all: see
+    // UnknownVariantIsShownNotWritten.)
+    for (uint8_t code : {0, 2, 11, 14})
         expectUnchangedWriteBack<TTchPrmEditor>(tchPrmFixture(code), BU_VERSION);
     expectUnchangedWriteBack<TTchPrmEditor>(tchPrmFixture(12), uint8_t(22));
-    for (uint8_t code : {0, 9, 10, 13})
+    for (uint8_t code : {0, 9, 10})
         expectUnchangedWriteBack<TTchPrdEditor>(tchPrdFixture(code));
 
     TParamOKPrm okPrm;
@@ -313,7 +314,7 @@ TEST_F(ChannelEditors, StatedClampsStay)
 }
 
 // Showing a block shows its own plan; only the user's choice of a variant
-// loads the variant's plan.
+// loads the variant's plan, when one is known.
 TEST_F(ChannelEditors, ShowingAVariantKeepsItsPlanChoosingOneLoadsIt)
 {
     TParamTchPrm r = tchPrmFixture(0);
@@ -323,17 +324,26 @@ TEST_F(ChannelEditors, ShowingAVariantKeepsItsPlanChoosingOneLoadsIt)
     EXPECT_EQ(s.grid[0].freq2, "40"); // outside variant 1: the number is kept
     EXPECT_EQ(s.grid[8].freq2, "9 = 660");
     EXPECT_EQ(s.grid[31].freq1, "255");
+    EXPECT_TRUE(s.notice.isEmpty());
 
     ASSERT_FALSE(TTchPrmEditor::pack(s, r));
     EXPECT_EQ(r.FREQ2PA[0], 40);
     EXPECT_EQ(r.FREQ1PA[31], 255);
 
-    // The user picks variant 1 again: its default plan replaces the grid.
-    TTchPrmEditor::chooseVariant(s, 0, BU_VERSION);
+    // With a site's plan for variant 1 the user's choice loads it.
+    TChannelPlans plans = shippedChannelPlans();
+    QByteArray freq1 = "freq1 =", freq2 = "freq2 =";
+    for (int c = 0; c < 32; ++c) {
+        freq1 += " 0";
+        freq2 += " " + QByteArray::number(c < 16 ? c + 1 : 0);
+    }
+    ASSERT_TRUE(plans.merge("[prm 0]\n" + freq1 + "\n" + freq2 + "\n", "plans.ini").empty());
+    TTchPrmEditor::chooseVariant(s, 0, BU_VERSION, plans);
+    EXPECT_TRUE(s.notice.isEmpty());
     EXPECT_EQ(s.grid[0].freq2, "1 = 1140");
     EXPECT_EQ(s.grid[0].freq1, "0");
     ASSERT_FALSE(TTchPrmEditor::pack(s, r));
-    const TPrmPlan plan = prmDefaultPlan(0);
+    const TPrmPlan plan = *plans.prmPlan(0);
     EXPECT_TRUE(std::equal(r.FREQ1PA.begin(), r.FREQ1PA.end(), plan.begin()));
     EXPECT_TRUE(std::equal(r.FREQ2PA.begin(), r.FREQ2PA.end(), plan.begin() + 32));
     EXPECT_EQ(uint32_t(r.PA_LONG), 0x8000000Fu); // masks are not part of a plan
@@ -352,9 +362,55 @@ TEST_F(ChannelEditors, ShowingAVariantKeepsItsPlanChoosingOneLoadsIt)
     EXPECT_EQ(p.FREQ2PA[8], 66);
 }
 
-// A stored code no variant stands for: "Ошибка!!", nothing selected, and the
-// code, masks and plan go back as they were even if the lists were touched.
-TEST_F(ChannelEditors, UnknownVariantKeepsCodeMasksAndPlan)
+// A variant picked without a known plan: the grid keeps its numbers as the
+// user left them, shown with the new variant's frequencies, and says so.
+TEST_F(ChannelEditors, ChoosingAVariantWithoutAPlanKeepsTheNumbers)
+{
+    const TParamTchPrm read = tchPrmFixture(PRM_CODE_D);
+    auto s = TTchPrmEditor::unpack(read, BU_VERSION);
+    EXPECT_EQ(s.grid[0].freq1, "любой <>");
+    s.grid[1].freq2 = " 5 "; // typed
+    s.grid[2].freq2 = "abc"; // typed, not a number: stays for pack to refuse
+    TTchPrmEditor::chooseVariant(s, *prmVariantPosition(2), BU_VERSION);
+    EXPECT_EQ(s.notice, "Для варианта «Вар. 2 - 4ОДН(32/32)» частотный план не известен: номера частот сохранены");
+    EXPECT_EQ(s.grid[0].freq1, "0");
+    EXPECT_EQ(s.grid[0].freq2, "40"); // beyond variant 2's numbers
+    EXPECT_EQ(s.grid[1].freq2, "5 = 1380");
+    EXPECT_EQ(s.grid[2].freq2, "abc");
+    TParamTchPrm r = read;
+    const TPackResult refused = TTchPrmEditor::pack(s, r);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->field, "№ ч-ты 2, ПА03");
+    s.grid[2].freq2 = "3";
+    ASSERT_FALSE(TTchPrmEditor::pack(s, r));
+    EXPECT_EQ(r.TIPKODCOMM, 2);
+    EXPECT_EQ(r.FREQ1PA, read.FREQ1PA);
+    EXPECT_EQ(r.FREQ2PA[0], 40);
+    EXPECT_EQ(r.FREQ2PA[1], 5);
+
+    // Back to D: a zero frequency 1 is "любой <>" again.
+    TTchPrmEditor::chooseVariant(s, *prmVariantPosition(PRM_CODE_D), BU_VERSION);
+    EXPECT_EQ(s.grid[0].freq1, "любой <>");
+    EXPECT_EQ(s.grid[1].freq2, "5");
+
+    // The transmitter keeps its frequencies; "любой <>" follows variant D.
+    const TParamTchPrd readPrd = tchPrdFixture(PRD_CODE_D);
+    auto t = TTchPrdEditor::unpack(readPrd);
+    EXPECT_EQ(t.grid[0][0].text, "любой <>");
+    TTchPrdEditor::chooseVariant(t, *prdVariantPosition(7));
+    EXPECT_EQ(t.notice, "Для варианта «Вар. 6 - 4ПРЛ(32/32)» частотный план не известен: частоты сохранены");
+    EXPECT_EQ(t.grid[0][0].text, "0");
+    EXPECT_EQ(t.grid[0][1].text, "4010");
+    TTchPrdEditor::chooseVariant(t, *prdVariantPosition(PRD_CODE_D));
+    EXPECT_EQ(t.grid[0][0].text, "любой <>");
+    TParamTchPrd p = readPrd;
+    ASSERT_FALSE(TTchPrdEditor::pack(t, p));
+    EXPECT_EQ(p, readPrd);
+}
+
+// A stored code no variant stands for: "Ошибка!!", nothing selected, and no
+// write: the refusal names the variant, the stored code and the codes known.
+TEST_F(ChannelEditors, UnknownVariantIsShownNotWritten)
 {
     const TParamTchPrm read = tchPrmFixture(33);
     auto s = TTchPrmEditor::unpack(read, BU_VERSION);
@@ -362,25 +418,30 @@ TEST_F(ChannelEditors, UnknownVariantKeepsCodeMasksAndPlan)
     EXPECT_EQ(s.description, "Ошибка!!");
     EXPECT_FALSE(TTchPrmEditor::planEditable(s));
     EXPECT_EQ(s.grid[8].freq2, "9");
-    s.paLong = 0;
-    s.grid[3].freq1 = "77";
     TParamTchPrm r = read;
-    ASSERT_FALSE(TTchPrmEditor::pack(s, r));
+    TPackResult refused = TTchPrmEditor::pack(s, r);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), "Значение поля «Тип кодировки команд (код 33)» вне диапазона 0…19");
     EXPECT_EQ(r, read);
+    // Once the user picks a variant the block is written, its numbers kept.
+    TTchPrmEditor::chooseVariant(s, 0, BU_VERSION);
+    EXPECT_TRUE(TTchPrmEditor::planEditable(s));
+    ASSERT_FALSE(TTchPrmEditor::pack(s, r));
+    EXPECT_EQ(r.TIPKODCOMM, 0);
+    EXPECT_EQ(r.FREQ2PA, read.FREQ2PA);
 
     const TParamTchPrd readPrd = tchPrdFixture(13);
     auto t = TTchPrdEditor::unpack(readPrd);
     EXPECT_EQ(t.variant, -1);
     EXPECT_EQ(t.description, "Ошибка!!");
-    t.paLong64 = 0;
-    t.grid[0][1].text = "1000";
-    t.amplPa.text = "10";
+    EXPECT_FALSE(TTchPrdEditor::planEditable(t));
     TParamTchPrd p = readPrd;
-    ASSERT_FALSE(TTchPrdEditor::pack(t, p));
-    EXPECT_EQ(p.TIPKODCOMM, 13);
-    EXPECT_EQ(p.PA_LONG64, readPrd.PA_LONG64);
-    EXPECT_EQ(p.FREQ2PA, readPrd.FREQ2PA);
-    EXPECT_EQ(p.AMPLPA, 3277); // the level is no part of the plan
+    refused = TTchPrdEditor::pack(t, p);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text(), "Значение поля «Тип кодировки команд (код 13)» вне диапазона 0…12, 14");
+    EXPECT_EQ(p, readPrd);
+    EXPECT_EQ(variantUnknownText(13),
+        "Код варианта 13 программе не известен: параметры только показаны, для записи выберите вариант");
 }
 
 // Variant D: a zero frequency 1 shows "любой <>" and goes back as 0.
@@ -406,8 +467,8 @@ TEST_F(ChannelEditors, Variant6AShowsCommands33to64ReadOnly)
     auto s = TTchPrmEditor::unpack(read, BU_VERSION);
     EXPECT_TRUE(s.showCommands33to64);
     EXPECT_FALSE(s.showThresholds2);
-    EXPECT_EQ(s.grid64[0].freq1, "5 = 1620");
-    EXPECT_EQ(s.grid64[0].freq2, "9 = 2100");
+    EXPECT_EQ(s.grid64[0].freq1, "5"); // no rule of 6А is known: numbers alone
+    EXPECT_EQ(s.grid64[0].freq2, "9");
     s.grid64[0].freq1 = "1";
     TParamTchPrm r = read;
     ASSERT_FALSE(TTchPrmEditor::pack(s, r));
@@ -420,7 +481,7 @@ TEST_F(ChannelEditors, Variant6AShowsCommands33to64ReadOnly)
     TTchPrmEditor::chooseVariant(s, *prmVariantPosition(12), BU_VERSION);
     EXPECT_FALSE(s.showCommands33to64);
     EXPECT_TRUE(s.showThresholds2);
-    EXPECT_EQ(s.grid64[0].freq1, "0");
+    EXPECT_EQ(s.grid64[0].freq1, "");
 
     EXPECT_TRUE(TTchPrdEditor::unpack(tchPrdFixture(PRD_CODE_6A)).showCommands33to64);
     EXPECT_FALSE(TTchPrdEditor::unpack(tchPrdFixture(PRM_CODE_6A)).showCommands33to64);
@@ -521,7 +582,9 @@ TEST_F(ChannelEditors, VoiceListingsComeFromTheStoredBlock)
     EXPECT_TRUE(prm.contains("|Комп. HI, дБ|44.3"));
     EXPECT_FALSE(prm.contains("5|Пороги компараторов(2)|"));
     EXPECT_TRUE(prm.contains("6|Длительные команды (33..64)| [ 33, 34, 49 ]"));
-    EXPECT_TRUE(prm.contains("|Сигналы команды №2 (Гц)|1 = 1140; 2 = 1260"));
+    EXPECT_TRUE(prm.contains("|Сигналы команды №2 (Гц)|1; 2")); // no rule of 6А is known
+    EXPECT_TRUE(rowTexts(TTchPrmEditor::listing(tchPrmFixture(0), BU_VERSION))
+                    .contains("|Сигналы команды №2 (Гц)|1 = 1140; 2 = 1200"));
     EXPECT_EQ(TTchPrmEditor::listing(tchPrmFixture(33), BU_VERSION)[3].VALUE, "код 33");
 
     const QStringList prd = rowTexts(TTchPrdEditor::listing(tchPrdFixture(PRD_CODE_D)));

@@ -17,6 +17,7 @@
 #include "ident/identity.h"
 #include "model/archive.h"
 #include "model/format.h"
+#include "modules/channel_plans.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -776,6 +777,9 @@ int runCli(const QStringList& args, TCliEnv& env)
     const TCli c{*opts, env, progress, prompter, home};
     if (!QDir().mkpath(home))
         return c.fail(EXIT_FAILED, QStringLiteral("папка не создаётся: ") + home);
+    // The site's frequency plans, as the program takes them, for the listings.
+    if (const QString plans = planErrorsText(useSiteChannelPlans(home)); !plans.isEmpty())
+        progress.error(QStringLiteral("largon-cli: ") + plans);
 
     const QString& cmd = opts->command;
     if (cmd == QLatin1String("show"))

@@ -24,15 +24,15 @@ TParam32 param32(uint32_t allow, uint32_t block)
 
 TParamTchPrm simParamTchPrm()
 {
+    // Variant 1, as the transmitter of variant 1 sends it: commands 1…16 on
+    // frequency 2 alone, numbers 1…16 (1140…1560 Hz and 660…1080 Hz).
     TParamTchPrm r;
     r.DELAY_ONPA = 5;
     r.DELAY_PA = 20;
-    r.TIPKODCOMM = PRM_CODE_6A;
+    r.TIPKODCOMM = 0;
     r.PA_LONG = 0x0000000F;
-    r.PA_LONG64 = 0x00000003;
-    const TPrmPlan plan = prmDefaultPlan(PRM_CODE_6A);
-    std::copy(plan.begin(), plan.begin() + 32, r.FREQ1PA.begin());
-    std::copy(plan.begin() + 32, plan.end(), r.FREQ2PA.begin());
+    for (size_t c = 0; c < 16; ++c)
+        r.FREQ2PA[c] = uint8_t(c + 1);
     r.POROG_CS = uint16_t(dbToRaw(-3));  // 283
     r.POROG_LOW = uint16_t(dbToRaw(0));  // 400
     r.POROG_HIGH = uint16_t(dbToRaw(6)); // 798
@@ -57,14 +57,14 @@ TParamTchPrd simParamTchPrd()
     TParamTchPrd r;
     r.DELAY_PA = 20;
     r.DELAY_OFFPA = 10;
-    r.TIPKODCOMM = PRD_CODE_6A;
+    r.TIPKODCOMM = 0;
     r.T_LONG = 100;
     r.PA_LONG = 0x0000000F;
-    r.PA_LONG64 = 0x00000003;
     r.AMPLKS = uint16_t(amplToRaw(30));
     r.AMPLPA = uint16_t(amplToRaw(80));
     r.FREQCF = uint16_t(hzToRaw(3800));
-    const TPrdPlan plan = prdDefaultPlan(PRD_CODE_6A);
+    // Variant 1's plan as the program ships it.
+    const TPrdPlan plan = shippedChannelPlans().prdPlan(0).value_or(TPrdPlan{});
     for (size_t c = 0; c < 32; ++c) {
         r.FREQ1PA[c] = uint16_t(hzToRaw(plan[c]));
         r.FREQ2PA[c] = uint16_t(hzToRaw(plan[32 + c]));
@@ -154,10 +154,10 @@ TParamKd simParamKd()
 
 TContextPRM simContextPrm()
 {
-    // Command 1 of 6А being received: frequencies 1 and 9.
+    // Command 1 of variant 1 being received: frequency 2 number 1.
     TContextPRM c;
-    c.ACURFREQIN1 = 1;
-    c.ACURFREQIN2 = 9;
+    c.ACURFREQIN1 = 0;
+    c.ACURFREQIN2 = 1;
     c.ACURRCF = 1;
     c.AUROVENCF = 812;
     c.APOROGCF = 400;

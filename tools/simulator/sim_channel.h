@@ -12,8 +12,8 @@
 #include <QByteArray>
 #include <cstdint>
 
-TParamTchPrm simParamTchPrm(); // variant 6А (code 14) with its plan
-TParamTchPrd simParamTchPrd(); // variant 6А (code 10) with its frequencies
+TParamTchPrm simParamTchPrm(); // variant 1 (code 0), commands 1…16
+TParamTchPrd simParamTchPrd(); // variant 1 (code 0) with its plan
 TParamOKPrm simParamOKPrm();
 TParamOKPrd simParamOKPrd();
 TParamSerPrd simParamOkSerPrd(); // serial transmission

@@ -175,6 +175,16 @@ QTableWidget* makeCommandGrid(
     return g;
 }
 
+void setGridEditable(QTableWidget* grid, bool editable)
+{
+    // The triggers a grid was made with are kept on it, so that they can come back.
+    static const char* const TRIGGERS = "editTriggersMade";
+    if (!grid->property(TRIGGERS).isValid())
+        grid->setProperty(TRIGGERS, int(grid->editTriggers()));
+    grid->setEditTriggers(editable ? QAbstractItemView::EditTriggers(grid->property(TRIGGERS).toInt())
+                                   : QAbstractItemView::NoEditTriggers);
+}
+
 void setCellQuietly(QTableWidget* grid, int row, int column, const QString& text)
 {
     const QSignalBlocker block(grid);

@@ -58,6 +58,9 @@ TComboState comboStateOf(const QComboBox* cb, const TComboDef& def);
 // headers: the three column captions.
 QTableWidget* makeCommandGrid(
     const QString& name, const QStringList& headers, int first, bool editable, QWidget* parent);
+// Lets the user edit a grid made editable, or only shows it; the edit
+// triggers it was made with come back.
+void setGridEditable(QTableWidget* grid, bool editable);
 // Sets a cell's text without running handlers (the grid's signals are blocked).
 void setCellQuietly(QTableWidget* grid, int row, int column, const QString& text);
 QString cellText(const QTableWidget* grid, int row, int column);

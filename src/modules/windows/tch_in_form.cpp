@@ -149,6 +149,9 @@ Ttch_in_form::Ttch_in_form(TExchange& ex)
         [this] { sendPacked(TBlockId::ParamTchPrm, [this](QByteArray& buf) { return READ_PARAM(buf); }); });
     addTakeOutAction();
 
+    // The frequency plans: the built-in ones and the site's file over them.
+    setStatusText(0, planErrorsText(useSiteChannelPlans(ex_.homeDir())));
+
     // Nothing is shown yet: no variant, its description "Нет данных".
     TTchPrmState empty;
     TTchPrmEditor::chooseVariant(empty, -1, buVersion());
@@ -179,7 +182,10 @@ void Ttch_in_form::recordChanged(TBlockId block, int)
 
 void Ttch_in_form::REFRESH_PARAM()
 {
-    showState(TTchPrmEditor::unpack(ex_.image().PARAMTCHPRM, buVersion()));
+    const TParamTchPrm& r = ex_.image().PARAMTCHPRM;
+    showState(TTchPrmEditor::unpack(r, buVersion()));
+    if (!prmVariantPosition(r.TIPKODCOMM))
+        setStatusText(0, variantUnknownText(r.TIPKODCOMM));
 }
 
 void Ttch_in_form::REFRESH_CONTEXT_PRM()
@@ -194,6 +200,12 @@ void Ttch_in_form::cbTipKodComm_RxChange(int position)
     TTchPrmState s = controls();
     TTchPrmEditor::chooseVariant(s, position, buVersion());
     showState(s);
+    // The notice of a variant without a known plan stays until another variant is picked.
+    if (!s.notice.isEmpty())
+        setStatusText(0, s.notice);
+    else if (!planNotice_.isEmpty() && statusText(0) == planNotice_)
+        setStatusText(0, {});
+    planNotice_ = s.notice;
 }
 
 void Ttch_in_form::showState(const TTchPrmState& s)
@@ -220,7 +232,21 @@ void Ttch_in_form::showState(const TTchPrmState& s)
     }
     for (size_t i = 0; i < edRaw_.size(); ++i)
         setTextQuietly(edRaw_[i], s.raw[i].text);
+    setValuesEditable(TTchPrmEditor::planEditable(s));
     SHOW_EXT_VIS();
+}
+
+void Ttch_in_form::setValuesEditable(bool editable)
+{
+    for (QLineEdit* ed : {edDelayOnPa_, edDelayPa_})
+        ed->setReadOnly(!editable);
+    for (QLineEdit* ed : edDb_)
+        ed->setReadOnly(!editable);
+    for (QLineEdit* ed : edRaw_)
+        ed->setReadOnly(!editable);
+    paLong_->setEnabled(editable);
+    paLong64_->setEnabled(editable);
+    setGridEditable(sg_FreqPA_Rx, editable);
 }
 
 void Ttch_in_form::SHOW_EXT_VIS()

@@ -4,7 +4,10 @@
 // commands 1…32 and (variant 6А) 33…64, the thresholds in dB and raw, and the
 // receiver context "Коды принимаемых частот". Its rules are
 // modules/tch_prm_editor.h: showing a block never loads a variant's plan,
-// only the user's choice of a variant does; the 33…64 grid only shows.
+// only the user's choice of a variant does; the 33…64 grid only shows. A
+// stored variant the program does not know leaves every value read-only until
+// the user picks one. A damaged plan file of the site, and a variant picked
+// without a known plan, are told in panel 0.
 #include "modules/tch_prm_editor.h"
 #include "modules/windows/channel_controls.h"
 #include "modules/windows/channel_form.h"
@@ -37,11 +40,15 @@ private:
     void showState(const TTchPrmState& s);
     // The second grid, the 33…64 check lists and "Пороги 2" as the variant has them.
     void SHOW_EXT_VIS();
+    // A block that cannot be written (no variant selected) is only shown:
+    // its edits read-only, its check lists and grid closed to the user.
+    void setValuesEditable(bool editable);
     uint8_t buVersion() const;
 
     TTchPrmState shown_;
     QLineEdit* edDelayOnPa_ = nullptr;
     QLineEdit* edDelayPa_ = nullptr;
+    QString planNotice_; // what panel 0 was last told of a variant's unknown plan
     QComboBox* cbTipKodComm_Rx = nullptr;
     QLabel* lblTipKodComm_ = nullptr;
     QGroupBox* gbCommands33_ = nullptr;

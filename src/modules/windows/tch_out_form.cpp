@@ -80,6 +80,9 @@ Ttch_out_form::Ttch_out_form(TExchange& ex)
         [this] { sendPacked(TBlockId::ParamTchPrd, [this](QByteArray& buf) { return READ_PARAM(buf); }); });
     addTakeOutAction();
 
+    // The frequency plans: the built-in ones and the site's file over them.
+    setStatusText(0, planErrorsText(useSiteChannelPlans(ex_.homeDir())));
+
     TTchPrdState empty;
     TTchPrdEditor::chooseVariant(empty, -1);
     showState(empty);
@@ -95,7 +98,10 @@ void Ttch_out_form::recordChanged(TBlockId block, int)
 
 void Ttch_out_form::REFRESH_PARAM()
 {
-    showState(TTchPrdEditor::unpack(ex_.image().PARAMTCHPRD));
+    const TParamTchPrd& r = ex_.image().PARAMTCHPRD;
+    showState(TTchPrdEditor::unpack(r));
+    if (!prdVariantPosition(r.TIPKODCOMM))
+        setStatusText(0, variantUnknownText(r.TIPKODCOMM));
 }
 
 void Ttch_out_form::cbTipKodComm_TxChange(int position)
@@ -103,6 +109,12 @@ void Ttch_out_form::cbTipKodComm_TxChange(int position)
     TTchPrdState s = controls();
     TTchPrdEditor::chooseVariant(s, position);
     showState(s);
+    // The notice of a variant without a known plan stays until another variant is picked.
+    if (!s.notice.isEmpty())
+        setStatusText(0, s.notice);
+    else if (!planNotice_.isEmpty() && statusText(0) == planNotice_)
+        setStatusText(0, {});
+    planNotice_ = s.notice;
 }
 
 void Ttch_out_form::showState(const TTchPrdState& s)
@@ -124,7 +136,17 @@ void Ttch_out_form::showState(const TTchPrdState& s)
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 2; ++c)
             setCellQuietly(sg_FreqPA_Tx, r, c + 1, s.grid[size_t(r)][size_t(c)].text);
+    setValuesEditable(TTchPrdEditor::planEditable(s));
     SHOW_EXT_VIS();
+}
+
+void Ttch_out_form::setValuesEditable(bool editable)
+{
+    for (QLineEdit* ed : {edDelayPa_, edDelayOffPa_, edTLong_, edAmplKs_, edAmplPa_, edFreqCf_})
+        ed->setReadOnly(!editable);
+    paLong_->setEnabled(editable);
+    paLong64_->setEnabled(editable);
+    setGridEditable(sg_FreqPA_Tx, editable);
 }
 
 void Ttch_out_form::SHOW_EXT_VIS()

@@ -4,7 +4,9 @@
 // levels and the guard frequency, and the frequency grid in hertz. Its rules
 // are modules/tch_prd_editor.h. The block is written whole (148 bytes; the
 // controller sends it page by page) and the image takes it when the terminal
-// has confirmed the last page; until then it keeps the block last read.
+// has confirmed the last page; until then it keeps the block last read. A
+// stored variant the program does not know leaves every value read-only until
+// the user picks one.
 #include "modules/tch_prd_editor.h"
 #include "modules/windows/channel_controls.h"
 #include "modules/windows/channel_form.h"
@@ -33,11 +35,14 @@ private:
     void showState(const TTchPrdState& s);
     // The 33…64 check lists as the variant has them.
     void SHOW_EXT_VIS();
+    // A block that cannot be written (no variant selected) is only shown.
+    void setValuesEditable(bool editable);
 
     TTchPrdState shown_;
     QLineEdit* edDelayPa_ = nullptr;
     QLineEdit* edDelayOffPa_ = nullptr;
     QLineEdit* edTLong_ = nullptr;
+    QString planNotice_; // what panel 0 was last told of a variant's unknown plan
     QComboBox* cbTipKodComm_Tx = nullptr;
     QLabel* lblTipKodComm_ = nullptr;
     QLineEdit* edAmplKs_ = nullptr;

@@ -212,6 +212,7 @@ TEST(ChannelFormsOnSimulator, ARefusedValueSendsNothing)
     Ttch_in_form form(rig.ex());
     ASSERT_TRUE(rig.linked());
     rig.sys->access.setPassed();
+    form.showStored(); // a window that shows no block writes none
     form.action("aVivod")->trigger();
     QAction* write = form.action("aWriteParamTchIn");
     ASSERT_TRUE(rig.runUntil([&] { return write->isEnabled(); }));
@@ -224,4 +225,29 @@ TEST(ChannelFormsOnSimulator, ARefusedValueSendsNothing)
     for (size_t i = sentBefore; i < rig.sent.size(); ++i)
         EXPECT_NE(rig.sent[i].id, "wrParamTchPrm");
     EXPECT_FALSE(form.isWindowModified()); // a value set by the program is no edit of the engineer's
+}
+
+// A block whose variant the program does not know is not written: the write
+// is refused in panel 0 before anything goes out, naming the variant.
+TEST(ChannelFormsOnSimulator, AnUnknownVariantSendsNothing)
+{
+    ExchangeRig rig;
+    Ttch_in_form form(rig.ex());
+    ASSERT_TRUE(rig.linked());
+    rig.sys->access.setPassed();
+    form.action("aVivod")->trigger();
+    QAction* write = form.action("aWriteParamTchIn");
+    ASSERT_TRUE(rig.runUntil([&] { return write->isEnabled(); }));
+
+    rig.img().PARAMTCHPRM.TIPKODCOMM = 25;
+    form.recordChanged(TBlockId::ParamTchPrm, -1);
+    EXPECT_TRUE(form.findChild<QLineEdit*>("edDelayPa")->isReadOnly());
+    const size_t sentBefore = rig.sent.size();
+    write->trigger();
+    rig.tick(20);
+    EXPECT_EQ(form.statusText(0), "Значение поля «Тип кодировки команд (код 25)» вне диапазона 0…19");
+    for (size_t i = sentBefore; i < rig.sent.size(); ++i)
+        EXPECT_NE(rig.sent[i].id, "wrParamTchPrm");
+    EXPECT_FALSE(form.writePending(TBlockId::ParamTchPrm));
+    EXPECT_NE(form.statusText(1), "Записаны параметры Tch Prm");
 }

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,16 +191,21 @@ TEST_F(ChannelForms, VoiceReceiverShowsTheStoredPlanAndPacksItBack)
     form.recordChanged(TBlockId::ContextPrm, -1);
     EXPECT_EQ(child<QLineEdit>(form, "edContext3")->text(), "812");
 
-    // The user's choice of a variant loads its plan; the masks stay.
+    // The user's choice of a variant whose plan is not known keeps the numbers,
+    // shown with its frequencies, and says so; the masks stay.
     child<QComboBox>(form, "cbTipKodComm_Rx")->setCurrentIndex(3); // "Вар. 2 - 4ОДН(32/32)"
     EXPECT_EQ(grid->item(0, 1)->text(), "0");
-    EXPECT_EQ(grid->item(0, 2)->text(), "1 = 1140");
+    EXPECT_EQ(grid->item(0, 2)->text(), "40");
+    EXPECT_EQ(grid->item(1, 2)->text(), "2 = 1200");
+    EXPECT_EQ(
+        form.statusText(0), "Для варианта «Вар. 2 - 4ОДН(32/32)» частотный план не известен: номера частот сохранены");
     QByteArray buf;
     ASSERT_FALSE(form.READ_PARAM(buf).has_value());
     TParamTchPrm packed;
     packed.load(reinterpret_cast<const uint8_t*>(buf.constData()));
     EXPECT_EQ(packed.TIPKODCOMM, 2);
-    EXPECT_EQ(packed.FREQ2PA[0], 1);
+    EXPECT_EQ(packed.FREQ1PA, image().PARAMTCHPRM.FREQ1PA);
+    EXPECT_EQ(packed.FREQ2PA, image().PARAMTCHPRM.FREQ2PA);
     EXPECT_EQ(packed.PA_LONG, image().PARAMTCHPRM.PA_LONG);
 }
 
@@ -223,13 +230,55 @@ TEST_F(ChannelForms, VoiceReceiverVariantsShowTheirExtras)
     EXPECT_TRUE(child<QGroupBox>(form, "gbCommands33")->isHidden());
     EXPECT_FALSE(child<QGroupBox>(form, "gbThresholds2")->isHidden());
     expectPacksStored(form, image().PARAMTCHPRM);
+}
 
-    // An unknown code: nothing selected, "Ошибка!!", written back as stored.
+// A stored variant the program does not know: "Ошибка!!", every value only
+// shown, a write refused naming the variant; picking a variant opens them.
+TEST_F(ChannelForms, VoiceWindowsShowAnUnknownVariantReadOnly)
+{
+    Ttch_in_form in(ex());
+    in.showStored();
+    auto* grid = child<QTableWidget>(in, "sg_FreqPA_Rx");
+    const auto editTriggers = grid->editTriggers();
+    ASSERT_NE(editTriggers, QAbstractItemView::NoEditTriggers);
     image().PARAMTCHPRM = tchPrm(33);
-    form.recordChanged(TBlockId::ParamTchPrm, -1);
-    EXPECT_EQ(child<QComboBox>(form, "cbTipKodComm_Rx")->currentIndex(), -1);
-    EXPECT_EQ(child<QLabel>(form, "lblTipKodComm")->text(), "Ошибка!!");
-    expectPacksStored(form, image().PARAMTCHPRM);
+    in.recordChanged(TBlockId::ParamTchPrm, -1);
+    EXPECT_EQ(child<QComboBox>(in, "cbTipKodComm_Rx")->currentIndex(), -1);
+    EXPECT_EQ(child<QLabel>(in, "lblTipKodComm")->text(), "Ошибка!!");
+    EXPECT_EQ(in.statusText(0),
+        "Код варианта 33 программе не известен: параметры только показаны, для записи выберите вариант");
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(grid->item(8, 2)->text(), "9");
+    for (const char* list : {"clPaLong_1", "clPaLong_4", "clPaLong64_1"})
+        EXPECT_FALSE(child<QListWidget>(in, list)->isEnabled()) << list;
+    for (const char* edit : {"edDelayPa", "edDelayOnPa", "edDb0", "edDb5", "edRaw0", "edRaw11"})
+        EXPECT_TRUE(child<QLineEdit>(in, edit)->isReadOnly()) << edit;
+    EXPECT_TRUE(child<QComboBox>(in, "cbTipKodComm_Rx")->isEnabled());
+    QByteArray buf;
+    TPackResult refused = in.READ_PARAM(buf);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text(), "Значение поля «Тип кодировки команд (код 33)» вне диапазона 0…19");
+    EXPECT_TRUE(buf.isEmpty());
+
+    child<QComboBox>(in, "cbTipKodComm_Rx")->setCurrentIndex(0);
+    EXPECT_EQ(grid->editTriggers(), editTriggers);
+    EXPECT_TRUE(child<QListWidget>(in, "clPaLong_1")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(in, "edDelayPa")->isReadOnly());
+    ASSERT_FALSE(in.READ_PARAM(buf).has_value());
+    EXPECT_EQ(uint8_t(buf[2]), 0);
+
+    Ttch_out_form out(ex());
+    image().PARAMTCHPRD = tchPrd(13);
+    out.showStored();
+    EXPECT_EQ(child<QLabel>(out, "lblTipKodComm")->text(), "Ошибка!!");
+    EXPECT_EQ(child<QTableWidget>(out, "sg_FreqPA_Tx")->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(child<QTableWidget>(out, "sg_FreqPA_Tx")->item(0, 2)->text(), "4010"); // hertz of the stored tens
+    EXPECT_FALSE(child<QListWidget>(out, "clPaLong_1")->isEnabled());
+    for (const char* edit : {"edDelayPa", "edDelayOffPa", "edTLong", "edAmplKs", "edAmplPa", "edFreqCf"})
+        EXPECT_TRUE(child<QLineEdit>(out, edit)->isReadOnly()) << edit;
+    refused = out.READ_PARAM(buf);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->field, "Тип кодировки команд (код 13)");
 }
 
 TEST_F(ChannelForms, VoiceTransmitterShowsHertzAndPercentAndPacksItBack)
@@ -252,6 +301,19 @@ TEST_F(ChannelForms, VoiceTransmitterShowsHertzAndPercentAndPacksItBack)
     EXPECT_TRUE(checked(form, "clPaLong64_4", 7));
     expectPacksStored(form, image().PARAMTCHPRD);
 
+    // Variant 1's plan is known and loaded; variant 6's is not, and the
+    // frequencies shown stay.
+    auto* combo = child<QComboBox>(form, "cbTipKodComm_Tx");
+    combo->setCurrentIndex(*prdVariantPosition(0));
+    EXPECT_EQ(grid->item(0, 2)->text(), "1140");
+    EXPECT_EQ(grid->item(8, 1)->text(), "0");
+    EXPECT_EQ(form.statusText(0), "");
+    grid->item(0, 2)->setText("1150");
+    combo->setCurrentIndex(*prdVariantPosition(7));
+    EXPECT_EQ(grid->item(0, 2)->text(), "1150");
+    EXPECT_EQ(grid->item(1, 2)->text(), "1200");
+    EXPECT_EQ(form.statusText(0), "Для варианта «Вар. 6 - 4ПРЛ(32/32)» частотный план не известен: частоты сохранены");
+
     // A frequency that does not fit is refused, naming the cell.
     grid->item(3, 1)->setText("700000");
     QByteArray buf;
@@ -259,6 +321,53 @@ TEST_F(ChannelForms, VoiceTransmitterShowsHertzAndPercentAndPacksItBack)
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->text().contains("ч-та 1, Гц, ПА04")) << r->text().toStdString();
     EXPECT_TRUE(buf.isEmpty());
+}
+
+// A site's plan file next to "config.ini": a good one is taken when the
+// window is made (picking its variant loads its plan); a damaged one is named
+// with its line in panel 0 and the built-in plans stay.
+TEST_F(ChannelForms, VoiceWindowsTakeTheSitesPlanFile)
+{
+    struct TBuiltInPlansAfter {
+        ~TBuiltInPlansAfter() { useSiteChannelPlans(QString()); }
+    } restore;
+    const QString path = QDir(ex().homeDir()).filePath(QStringLiteral("channel_plans.ini"));
+    const auto write = [&path](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    QByteArray freq1 = "freq1 =", freq2 = "freq2 =";
+    for (int c = 0; c < 32; ++c) {
+        freq1 += " 0";
+        freq2 += " " + QByteArray::number(c + 1);
+    }
+    write("; своя настройка\n[prm 2]\n" + freq1 + "\n" + freq2 + "\n");
+    {
+        Ttch_in_form form(ex());
+        EXPECT_EQ(form.statusText(0), "");
+        form.showStored();
+        child<QComboBox>(form, "cbTipKodComm_Rx")->setCurrentIndex(3); // "Вар. 2 - 4ОДН(32/32)"
+        auto* grid = child<QTableWidget>(form, "sg_FreqPA_Rx");
+        EXPECT_EQ(grid->item(0, 2)->text(), "1 = 1140");
+        EXPECT_EQ(grid->item(31, 2)->text(), "32 = 3000");
+        EXPECT_EQ(grid->item(0, 1)->text(), "0");
+        EXPECT_EQ(form.statusText(0), "");
+    }
+
+    write("[prm 2]\nfreq1 = 1 2\n");
+    Ttch_in_form in(ex());
+    EXPECT_EQ(in.statusText(0),
+        "Файл частотных планов «" + path + "», строка 2: ожидается 32 числа, а их 2 — файл не принят");
+    in.showStored();
+    child<QComboBox>(in, "cbTipKodComm_Rx")->setCurrentIndex(3);
+    EXPECT_EQ(child<QTableWidget>(in, "sg_FreqPA_Rx")->item(0, 2)->text(), "40");
+    Ttch_out_form out(ex());
+    EXPECT_TRUE(out.statusText(0).contains(QStringLiteral("строка 2")));
+    image().PARAMTCHPRD = tchPrd(PRD_CODE_6A);
+    out.showStored();
+    child<QComboBox>(out, "cbTipKodComm_Tx")->setCurrentIndex(*prdVariantPosition(0));
+    EXPECT_EQ(child<QTableWidget>(out, "sg_FreqPA_Tx")->item(0, 2)->text(), "1140"); // built in
 }
 
 TEST_F(ChannelForms, OpticalReceiverShowsMasksAndClampsATypedDelay)
