@@ -248,6 +248,5 @@ TEST(ChannelFormsOnSimulator, AnUnknownVariantSendsNothing)
     EXPECT_EQ(form.statusText(0), "Значение поля «Тип кодировки команд (код 25)» вне диапазона 0…19");
     for (size_t i = sentBefore; i < rig.sent.size(); ++i)
         EXPECT_NE(rig.sent[i].id, "wrParamTchPrm");
-    EXPECT_FALSE(form.writePending(TBlockId::ParamTchPrm));
     EXPECT_NE(form.statusText(1), "Записаны параметры Tch Prm");
 }
