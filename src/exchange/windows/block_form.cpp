@@ -375,7 +375,10 @@ void TBlockForm::setModifiedState()
     if (on) {
         setWindowTitle(title + MODIFIED_MARK);
         setWindowModified(true);
-        setStatusText(0, TXT_MODIFIED);
+        // A message the edit itself caused (no plan known for a variant) stays;
+        // the caption's mark says the rest.
+        if (statusText(0).isEmpty())
+            setStatusText(0, TXT_MODIFIED);
     } else {
         setWindowModified(false);
         setWindowTitle(title);
